@@ -1,0 +1,32 @@
+#pragma once
+// CPacketObj: one stored frame with its packet number, wire length and time-stamp text.
+#include "framework/Object.h"
+#include "framework/String.h"
+#include "framework/WordArray.h"
+
+class CPacketObj : public CObject {
+    DECLARE_SERIAL(CPacketObj)
+public:
+    CPacketObj() = default;
+
+    // Takes the number, the wire length and the time text, and appends the first `length` bytes
+    // (none when length is 0 or below), one element per byte.
+    void SetPacket(int number, const BYTE* bytes, int length, CString time);
+
+    int GetId() const { return m_nId; }
+    int GetLength() const { return m_nLength; }
+    CString GetTime() const { return m_strTime; }
+    // Appends every stored byte to the end of target; what target already holds stays.
+    void CopyData(CWordArray* target) const;
+    // The stored bytes, for readers that need no copy.
+    const CWordArray& GetData() const { return m_data; }
+
+    // Body: wire length, number, time text, then the bytes as an archive count of 2-byte elements.
+    void Serialize(CArchive& ar) override;
+
+private:
+    CWordArray m_data;
+    int m_nId = 0;
+    int m_nLength = 0;
+    CString m_strTime;
+};

@@ -1,0 +1,63 @@
+#include "app/PacterraDoc.h"
+
+#include "app/PacketObj.h"
+
+#include <memory>
+#include <new>
+
+CPacterraDoc::~CPacterraDoc()
+{
+    RemoveAllPackets();
+}
+
+bool CPacterraDoc::AddPacket(int number, const BYTE* bytes, int length, CString time)
+{
+    SetModifiedFlag(true);
+    try {
+        auto packet = std::make_unique<CPacketObj>();
+        packet->SetPacket(number, bytes, length, std::move(time));
+        m_packets.AddTail(packet.get());
+        packet.release();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+bool CPacterraDoc::GetPacketData(int number, CWordArray* target) const
+{
+    for (const CObject* object : m_packets) {
+        const auto* packet = static_cast<const CPacketObj*>(object);
+        if (packet && packet->GetId() == number) {
+            packet->CopyData(target);
+            return true;
+        }
+    }
+    return false;
+}
+
+void CPacterraDoc::RemoveAllPackets()
+{
+    for (int n = m_packets.GetCount(); n > 0; --n)
+        delete m_packets.RemoveHead();
+}
+
+bool CPacterraDoc::OnNewDocument()
+{
+    if (!CDocument::OnNewDocument())
+        return false;
+    RemoveAllPackets();
+    UpdateAllViews(nullptr, 0);
+    return true;
+}
+
+void CPacterraDoc::DeleteContents()
+{
+    RemoveAllPackets();
+    CDocument::DeleteContents();
+}
+
+void CPacterraDoc::Serialize(CArchive& ar)
+{
+    m_packets.Serialize(ar, RUNTIME_CLASS(CPacketObj));
+}

@@ -1,0 +1,30 @@
+#pragma once
+// CPacterraDoc: the capture document, the ordered store of every accepted frame.
+#include "framework/Document.h"
+#include "framework/ObList.h"
+#include "framework/WordArray.h"
+
+class CPacketObj;
+
+class CPacterraDoc : public CDocument {
+public:
+    CPacterraDoc() = default;
+    ~CPacterraDoc() override;
+    CPacterraDoc(const CPacterraDoc&) = delete;
+    CPacterraDoc& operator=(const CPacterraDoc&) = delete;
+
+    // Sets the modified flag and appends a record of the frame; false when memory ran out.
+    bool AddPacket(int number, const BYTE* bytes, int length, CString time);
+    // Appends the bytes of the first record (from the head) numbered `number` to target;
+    // false, with target untouched, when no record has that number.
+    bool GetPacketData(int number, CWordArray* target) const;
+    void RemoveAllPackets();
+    const CObList* GetPacketList() const { return &m_packets; }
+
+    bool OnNewDocument() override;
+    void DeleteContents() override;
+    void Serialize(CArchive& ar) override;
+
+private:
+    CObList m_packets{10};
+};

@@ -1,0 +1,57 @@
+#pragma once
+// CDocument: the data half of a document/view pair: contents, modified flag, path name and title,
+// and the standard open and save operations over a CArchive. The window side (prompts, file dialogs,
+// frame title) lives with the frame.
+#include "framework/Object.h"
+#include "framework/String.h"
+
+#include <vector>
+
+class CArchive;
+
+// A view that shows a document and is told when it changes.
+class CDocumentObserver {
+public:
+    virtual ~CDocumentObserver() = default;
+    virtual void OnUpdate(CDocumentObserver* sender, long hint, CObject* hintObject) = 0;
+};
+
+class CDocument : public CObject {
+public:
+    CDocument();
+    ~CDocument() override;
+
+    bool IsModified() const { return m_bModified; }
+    void SetModifiedFlag(bool modified = true) { m_bModified = modified; }
+
+    const CString& GetPathName() const { return m_strPathName; }
+    // Sets the path and makes the title its file name.
+    void SetPathName(const CString& path);
+    const CString& GetTitle() const { return m_strTitle; }
+    void SetTitle(const CString& title) { m_strTitle = title; }
+
+    // Empties the contents, forgets the path and the modified flag; the title becomes "Untitled".
+    virtual bool OnNewDocument();
+    // Empties the contents and reads them from the file. On failure the contents are left empty and the
+    // standard message is shown.
+    virtual bool OnOpenDocument(const CString& path);
+    // Writes the contents to a temporary file beside `path` and puts it in place only once everything
+    // is written and flushed: a failed save leaves the old file and the modified flag as they were.
+    virtual bool OnSaveDocument(const CString& path);
+    virtual void DeleteContents() {}
+
+    void AddView(CDocumentObserver* view);
+    void RemoveView(CDocumentObserver* view);
+    void UpdateAllViews(CDocumentObserver* sender, long hint = 0, CObject* hintObject = nullptr);
+
+    static const char* const kUntitled;
+    static const char* const kFailedToOpen;
+    static const char* const kUnexpectedFormat;
+    static const char* const kFailedToSave;
+
+private:
+    bool m_bModified = false;
+    CString m_strPathName;
+    CString m_strTitle;
+    std::vector<CDocumentObserver*> m_views;
+};

@@ -1,0 +1,34 @@
+#pragma once
+// The seam through which the widget-free code talks to the user: message boxes and the wait cursor.
+// The window layer installs a sink that shows real boxes; tests install a recorder that answers them;
+// without a sink, messages go to stderr and every question gets its default answer.
+#include "framework/String.h"
+#include "framework/Types.h"
+
+enum : UINT {
+    MB_OK = 0x00, MB_OKCANCEL = 0x01, MB_YESNOCANCEL = 0x03, MB_YESNO = 0x04,
+    MB_ICONSTOP = 0x10, MB_ICONQUESTION = 0x20, MB_ICONEXCLAMATION = 0x30, MB_ICONINFORMATION = 0x40,
+    MB_TYPEMASK = 0x0F, MB_ICONMASK = 0xF0,
+};
+enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
+
+class CMessageSink {
+public:
+    virtual ~CMessageSink() = default;
+    // Shows `text` with the application title as caption; returns the button chosen (IDOK, IDYES, ...).
+    virtual int MessageBox(const CString& text, UINT type) = 0;
+    virtual void BeginWaitCursor() {}
+    virtual void EndWaitCursor() {}
+};
+
+// Installs the sink (null restores the default) and returns the previous one. User-interface thread only.
+CMessageSink* SetMessageSink(CMessageSink* sink);
+CMessageSink* GetMessageSink();
+
+int AfxMessageBox(const CString& text, UINT type = MB_OK);
+void AfxBeginWaitCursor();
+void AfxEndWaitCursor();
+
+// The application title: the caption of every message box and the profile's application name.
+void AfxSetAppName(const CString& name);
+const CString& AfxGetAppName();

@@ -1,0 +1,12 @@
+#pragma once
+// The per-user profile: integers and strings by section and entry, in an INI file of the user's
+// configuration folder under the organisation "Pacterra" and the application name.
+#include "framework/String.h"
+
+int GetProfileInt(const char* section, const char* entry, int defaultValue);
+bool WriteProfileInt(const char* section, const char* entry, int value);
+CString GetProfileString(const char* section, const char* entry, const char* defaultValue = "");
+bool WriteProfileString(const char* section, const char* entry, const CString& value);
+
+// Sets the organisation under which the profile lives (the registry key); "Pacterra" unless changed.
+void SetRegistryKey(const char* key);

@@ -1,0 +1,26 @@
+#include "CaptureBytes.h"
+
+#include "framework/Archive.h"
+
+#include <QBuffer>
+#include <QTemporaryFile>
+
+QByteArray storeDocument(CPacterraDoc& doc)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    CArchive ar(&buffer, CArchive::store);
+    doc.Serialize(ar);
+    ar.Flush();
+    return bytes;
+}
+
+bool loadDocument(CPacterraDoc& doc, const QByteArray& bytes)
+{
+    QTemporaryFile file;
+    file.open();
+    file.write(bytes);
+    file.close();
+    return doc.OnOpenDocument(CString(file.fileName().toStdString()));
+}

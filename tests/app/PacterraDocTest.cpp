@@ -1,0 +1,140 @@
+#include "CaptureBytes.h"
+#include "MessageRecorder.h"
+#include "app/PacketObj.h"
+#include "framework/Archive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+CString cstr(const QString& s)
+{
+    return CString(s.toStdString());
+}
+
+// A document whose store fails after writing part of its contents, as a full disk would.
+class CFailingDoc : public CPacterraDoc {
+public:
+    void Serialize(CArchive& ar) override
+    {
+        CPacterraDoc::Serialize(ar);
+        ar.Flush();
+        throw CArchiveException(CArchiveException::writeFailed, "disk full");
+    }
+};
+}
+
+TEST(CPacterraDocTest, GetPacketDataLooksUpByNumberFromTheHead)
+{
+    CPacterraDoc doc;
+    const BYTE first[] = {1, 2, 3};
+    const BYTE second[] = {9};
+    EXPECT_FALSE(doc.IsModified());
+    doc.AddPacket(5, first, 3, kTime13);
+    EXPECT_TRUE(doc.IsModified());
+    doc.AddPacket(5, second, 1, kTime13);
+
+    CWordArray target;
+    ASSERT_TRUE(doc.GetPacketData(5, &target));
+    ASSERT_EQ(target.GetSize(), 3);
+    EXPECT_EQ(target[2], 3);
+
+    for (int number : {0, -1, 6, 1000}) {
+        CWordArray untouched;
+        EXPECT_FALSE(doc.GetPacketData(number, &untouched)) << number;
+        EXPECT_EQ(untouched.GetSize(), 0) << number;
+    }
+}
+
+TEST(CPacterraDocTest, NewDocumentAfterACaptureIsEmptyCleanAndUntitled)
+{
+    CPacterraDoc doc;
+    doc.SetPathName("/tmp/old.cap");
+    EXPECT_EQ(doc.GetTitle(), "old.cap");
+    doc.AddPacket(1, patternFrame(60).data(), 60, kTime13);
+    ASSERT_TRUE(doc.OnNewDocument());
+    EXPECT_EQ(doc.GetPacketList()->GetCount(), 0);
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(doc.GetTitle(), "Untitled");
+    EXPECT_TRUE(doc.GetPathName().IsEmpty());
+}
+
+TEST(CPacterraDocTest, SaveAndOpenThroughFiles)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("capture.cap");
+    CPacterraDoc doc;
+    doc.AddPacket(1, patternFrame(60).data(), 60, kTime13);
+    doc.AddPacket(2, patternFrame(1514).data(), 1514, kTime13);
+    ASSERT_TRUE(doc.OnSaveDocument(cstr(path)));
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(readFile(path), storeDocument(doc));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"capture.cap"}); // no temporary left
+
+    CPacterraDoc back;
+    ASSERT_TRUE(back.OnOpenDocument(cstr(path)));
+    EXPECT_EQ(back.GetPacketList()->GetCount(), 2);
+    ASSERT_TRUE(back.OnSaveDocument(cstr(dir.filePath("again.cap"))));
+    EXPECT_EQ(readFile(dir.filePath("again.cap")), readFile(path));
+}
+
+TEST(CPacterraDocTest, EmptyDocumentSavesTwoBytes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("empty.cap");
+    CPacterraDoc doc;
+    ASSERT_TRUE(doc.OnSaveDocument(cstr(path)));
+    EXPECT_EQ(readFile(path), QByteArray::fromHex("0000"));
+    CPacterraDoc back;
+    back.AddPacket(1, nullptr, 0, kTime13);
+    ASSERT_TRUE(back.OnOpenDocument(cstr(path)));
+    EXPECT_EQ(back.GetPacketList()->GetCount(), 0);
+}
+
+TEST(CPacterraDocTest, FailedSaveLeavesTheOldFileAndTheModifiedFlag)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("kept.cap");
+    const QByteArray old = "previous contents";
+    ASSERT_TRUE(writeFile(path, old));
+
+    CMessageRecorder recorder;
+    CFailingDoc doc;
+    doc.AddPacket(1, patternFrame(60).data(), 60, kTime13);
+    EXPECT_FALSE(doc.OnSaveDocument(cstr(path)));
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(readFile(path), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"kept.cap"});
+    ASSERT_EQ(recorder.m_texts.size(), 1u);
+    EXPECT_EQ(recorder.m_texts[0].Find(CDocument::kFailedToSave), 0);
+
+    EXPECT_FALSE(doc.OnSaveDocument(cstr(dir.filePath("missing/dir/x.cap"))));
+    EXPECT_EQ(recorder.m_texts.size(), 2u);
+    EXPECT_TRUE(doc.IsModified());
+}
+
+TEST(CPacterraDocTest, OpeningAMissingFileKeepsTheContents)
+{
+    CMessageRecorder recorder;
+    CPacterraDoc doc;
+    doc.AddPacket(1, nullptr, 0, kTime13);
+    EXPECT_FALSE(doc.OnOpenDocument("/nonexistent/file.cap"));
+    ASSERT_EQ(recorder.m_texts.size(), 1u);
+    EXPECT_EQ(recorder.m_texts[0].Find(CDocument::kFailedToOpen), 0);
+    EXPECT_EQ(doc.GetPacketList()->GetCount(), 1);
+}
