@@ -23,6 +23,8 @@ void CPacketObj::Serialize(CArchive& ar)
     if (ar.IsStoring()) {
         ar << static_cast<std::int32_t>(m_nLength) << static_cast<std::int32_t>(m_nId) << m_strTime;
     } else {
+        if (ar.m_pLoadMemory)
+            m_data.SetMemory(ar.m_pLoadMemory);
         std::int32_t length, id;
         ar >> length >> id >> m_strTime;
         m_nLength = length;

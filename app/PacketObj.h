@@ -8,6 +8,8 @@ class CPacketObj : public CObject {
     DECLARE_SERIAL(CPacketObj)
 public:
     CPacketObj() = default;
+    // The frame bytes are kept in `memory` (the holder's arena).
+    explicit CPacketObj(std::pmr::memory_resource* memory) : m_data(memory) {}
 
     // Takes the number, the wire length and the time text, and appends the first `length` bytes
     // (none when length is 0 or below), one element per byte.

@@ -1,6 +1,7 @@
 #include "app/PacterraDoc.h"
 
 #include "app/PacketObj.h"
+#include "framework/Archive.h"
 
 #include <memory>
 #include <new>
@@ -14,7 +15,7 @@ bool CPacterraDoc::AddPacket(int number, const BYTE* bytes, int length, CString 
 {
     SetModifiedFlag(true);
     try {
-        auto packet = std::make_unique<CPacketObj>();
+        auto packet = std::make_unique<CPacketObj>(&m_arena);
         packet->SetPacket(number, bytes, length, std::move(time));
         m_packets.AddTail(packet.get());
         packet.release();
@@ -40,6 +41,7 @@ void CPacterraDoc::RemoveAllPackets()
 {
     for (int n = m_packets.GetCount(); n > 0; --n)
         delete m_packets.RemoveHead();
+    m_arena.Release();
 }
 
 bool CPacterraDoc::OnNewDocument()
@@ -59,5 +61,7 @@ void CPacterraDoc::DeleteContents()
 
 void CPacterraDoc::Serialize(CArchive& ar)
 {
+    ar.m_pLoadMemory = &m_arena;
     m_packets.Serialize(ar, RUNTIME_CLASS(CPacketObj));
+    ar.m_pLoadMemory = nullptr;
 }

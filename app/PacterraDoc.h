@@ -1,5 +1,6 @@
 #pragma once
 // CPacterraDoc: the capture document, the ordered store of every accepted frame.
+#include "framework/Arena.h"
 #include "framework/Document.h"
 #include "framework/ObList.h"
 #include "framework/WordArray.h"
@@ -27,4 +28,6 @@ public:
 
 private:
     CObList m_packets{10};
+    // The frame bytes of every record; freed with the records.
+    CArena m_arena;
 };

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <stdexcept>
 #include <vector>
 
@@ -32,6 +33,9 @@ public:
     ~CArchive();
     CArchive(const CArchive&) = delete;
     CArchive& operator=(const CArchive&) = delete;
+
+    // Where objects read from this archive keep their bulk data; the default heap when null.
+    std::pmr::memory_resource* m_pLoadMemory = nullptr;
 
     bool IsStoring() const { return m_mode == store; }
     bool IsLoading() const { return m_mode == load; }

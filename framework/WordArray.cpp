@@ -3,6 +3,7 @@
 #include "framework/Archive.h"
 
 #include <bit>
+#include <memory>
 #include <stdexcept>
 
 void CWordArray::SetSize(int size)
@@ -19,6 +20,13 @@ void CWordArray::SetAtGrow(int index, WORD value)
     if (static_cast<std::size_t>(index) >= m_items.size())
         m_items.resize(static_cast<std::size_t>(index) + 1);
     m_items[static_cast<std::size_t>(index)] = value;
+}
+
+void CWordArray::SetMemory(std::pmr::memory_resource* memory)
+{
+    // A pmr vector never changes its resource on assignment, so build a fresh one in place.
+    std::destroy_at(&m_items);
+    std::construct_at(&m_items, memory);
 }
 
 void CWordArray::AppendBytes(const BYTE* bytes, int count)

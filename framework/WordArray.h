@@ -2,12 +2,18 @@
 // CWordArray: a growable array of 16-bit values. Frame bytes travel in it, one element per byte.
 #include "framework/Types.h"
 
+#include <memory_resource>
 #include <vector>
 
 class CArchive;
 
 class CWordArray {
 public:
+    // Elements live in `memory`, the default heap unless a holder passes an arena of its own.
+    explicit CWordArray(std::pmr::memory_resource* memory = std::pmr::get_default_resource()) : m_items(memory) {}
+    CWordArray(const CWordArray&) = default;
+    CWordArray& operator=(const CWordArray&) = default;
+
     int GetSize() const { return static_cast<int>(m_items.size()); }
     int GetCount() const { return GetSize(); }
     bool IsEmpty() const { return m_items.empty(); }
@@ -22,6 +28,8 @@ public:
     // Appends each byte zero-extended to one element.
     void AppendBytes(const BYTE* bytes, int count);
     void RemoveAll() { m_items.clear(); }
+    // Discards the elements and keeps later ones in `memory`.
+    void SetMemory(std::pmr::memory_resource* memory);
     const WORD* GetData() const { return m_items.data(); }
     WORD* GetData() { return m_items.data(); }
 
@@ -31,5 +39,5 @@ public:
     friend bool operator==(const CWordArray&, const CWordArray&) = default;
 
 private:
-    std::vector<WORD> m_items;
+    std::pmr::vector<WORD> m_items;
 };

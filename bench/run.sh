@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in a release build and runs them: bench/run.sh [NAME...] (all when none is named).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/install-deps.sh
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPACTERRA_TESTS=OFF -DPACTERRA_BENCH=ON >/dev/null
+cmake --build build/bench -j "$(nproc)"
+names=("$@")
+if ((${#names[@]} == 0)); then
+  names=(capture_file)
+fi
+for name in "${names[@]}"; do
+  echo "== $name"
+  case "$name" in
+    capture_file) build/bench/bench/capture_file_bench "${TMPDIR:-/tmp}" 100 ;;
+    *) echo "unknown benchmark: $name" >&2; exit 2 ;;
+  esac
+done
