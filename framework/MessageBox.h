@@ -19,6 +19,14 @@ public:
     virtual int MessageBox(const CString& text, UINT type) = 0;
     virtual void BeginWaitCursor() {}
     virtual void EndWaitCursor() {}
+    // Asks for a file to open or a name to save under; an empty text means the user cancelled.
+    // `filter` is a dialog filter such as "Pacter Files (*.cap)", `defaultExt` such as ".cap".
+    virtual CString PromptFileName(bool open, const CString& filter, const CString& defaultExt,
+                                   const CString& initialPath)
+    {
+        (void)open, (void)filter, (void)defaultExt, (void)initialPath;
+        return {};
+    }
 };
 
 // Installs the sink (null restores the default) and returns the previous one. User-interface thread only.

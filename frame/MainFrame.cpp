@@ -1,0 +1,153 @@
+#include "frame/MainFrame.h"
+
+#include "capture/AdapterComboBox.h"
+#include "framework/ui/Gdi.h"
+#include "framework/ui/StatusBar.h"
+#include "res/analyser/Artwork.h"
+#include "res/analyser/Resources.h"
+#include "res/analyser/resource.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+// The toolbar shows no tooltips: its buttons explain themselves in the status bar.
+class CNoToolTips : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::ToolTip; }
+};
+
+constexpr int kCounterPaneWidth = 80;
+}
+
+CMainFrame::CMainFrame(QWidget* parent) : CFrameWnd(parent)
+{
+    setWindowIcon(AppIcon());
+    for (UINT id : std::initializer_list<UINT>{ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW,
+                    ID_FILE_PRINT_SETUP, ID_FILE_MRU_FILE1, ID_APP_EXIT, ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR,
+                    ID_APP_ABOUT, ID_HELP, ID_START_CAPTURE, ID_STOP_CAPTURE, ID_VIEW_ADAPTERS})
+        SetCommandPrompt(id, CommandPrompt(id));
+    SetAccelerator(ID_FILE_NEW, QKeySequence(Qt::CTRL | Qt::Key_N));
+    SetAccelerator(ID_FILE_OPEN, QKeySequence(Qt::CTRL | Qt::Key_O));
+    SetAccelerator(ID_FILE_SAVE, QKeySequence(Qt::CTRL | Qt::Key_S));
+    SetAccelerator(ID_FILE_PRINT, QKeySequence(Qt::CTRL | Qt::Key_P));
+}
+
+CMainFrame::~CMainFrame() = default;
+
+bool CMainFrame::OnCreate()
+{
+    LoadMenu(MainMenu());
+    if (!CreateToolBar() || !CreateDialogBar() || !CreateStatusBar())
+        return false;
+    // Panes 1 to 3 hold the counters; wide enough for seven digits in this font.
+    const int width = std::max(kCounterPaneWidth, fontMetrics().horizontalAdvance(QStringLiteral("Captured: 0000000")) + 10);
+    for (int pane = 1; pane <= 3; ++pane)
+        m_pStatusBar->SetPaneInfo(pane, ID_SEPARATOR, 0, width);
+    return true;
+}
+
+bool CMainFrame::CreateToolBar()
+{
+    m_wndToolBar = new QToolBar(QStringLiteral("Toolbar"), this);
+    m_wndToolBar->setObjectName(QStringLiteral("toolbar"));
+    m_wndToolBar->setIconSize(QSize(16, 15));
+    m_wndToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    for (UINT id : ToolbarButtons()) {
+        if (id == ID_SEPARATOR) {
+            m_wndToolBar->addSeparator();
+            continue;
+        }
+        QAction* action = CommandAction(id);
+        action->setIcon(QIcon(ToolbarImage(id)));
+        if (action->text().isEmpty())
+            action->setText(QString::fromLocal8Bit(CommandPrompt(id).GetString()));
+        m_wndToolBar->addAction(action);
+        if (QWidget* button = m_wndToolBar->widgetForAction(action))
+            button->installEventFilter(new CNoToolTips(button));
+    }
+    addToolBar(Qt::TopToolBarArea, m_wndToolBar);
+    m_pToolBarBand = m_wndToolBar;
+    return true;
+}
+
+bool CMainFrame::CreateDialogBar()
+{
+    const CDialogTemplate& tpl = AdapterBarTemplate();
+    m_wndDlgBar = new QToolBar(QStringLiteral("Adapters"), this);
+    m_wndDlgBar->setObjectName(QStringLiteral("adapterBar"));
+    auto* page = new QWidget(m_wndDlgBar);
+    const CDialogUnits du(page->font());
+    page->setFixedSize(du.X(tpl.cx), std::max(du.Y(tpl.cy), CAdapterComboBox::kItemHeight + 6));
+    for (const CDialogItem& item : tpl.items) {
+        QWidget* control = nullptr;
+        if (item.id == IDC_ADAPTERS) {
+            m_cboAdapters = new CAdapterComboBox(page);
+            control = m_cboAdapters;
+            // A drop-down list's height in the template includes its list; the closed box is one item high.
+            control->setGeometry(du.X(item.x), 0, du.X(item.cx), page->height());
+            continue;
+        }
+        auto* button = new QPushButton(QString::fromLocal8Bit(item.text), page);
+        button->setGeometry(du.X(item.x), 1, du.X(item.cx), page->height() - 2);
+        button->setFocusPolicy(Qt::TabFocus);
+        const UINT id = item.id;
+        connect(button, &QPushButton::clicked, this, [this, id] { SendCommand(id); });
+        (id == IDC_PRODUCT ? m_btnProduct : id == IDC_FILTER ? m_btnFilter : m_btnPorts) = button;
+        control = button;
+    }
+    m_wndDlgBar->addWidget(page);
+    addToolBar(Qt::TopToolBarArea, m_wndDlgBar);
+    return m_cboAdapters != nullptr;
+}
+
+bool CMainFrame::CreateStatusBar()
+{
+    m_pStatusBar = new CStatusBar(this);
+    const UINT indicators[] = {ID_SEPARATOR, ID_SEPARATOR, ID_SEPARATOR, ID_SEPARATOR};
+    if (!m_pStatusBar->SetIndicators(indicators, 4))
+        return false;
+    setStatusBar(m_pStatusBar);
+    m_pStatusBar->SetIdleText(kIdleMessage);
+    return true;
+}
+
+void CMainFrame::SetBufferUsage(int percent)
+{
+    CString text;
+    text.Format("Buffer: %d %%", percent);
+    m_pStatusBar->SetPaneText(1, text, true);
+}
+
+void CMainFrame::SetFilteredCount(int count)
+{
+    CString text;
+    text.Format("Filtered: %d", count);
+    m_pStatusBar->SetPaneText(2, text, true);
+}
+
+void CMainFrame::SetCapturedCount(int count)
+{
+    CString text;
+    text.Format("Captured: %d", count);
+    m_pStatusBar->SetPaneText(3, text, true);
+}
+
+void CMainFrame::FillAdapterCombo(const CStringArray& descriptions)
+{
+    m_cboAdapters->clear();
+    for (const CString& description : descriptions)
+        m_cboAdapters->addItem(QString::fromLocal8Bit(description.GetString()));
+    m_cboAdapters->setCurrentIndex(descriptions.IsEmpty() ? -1 : 0);
+}
+
+CString CMainFrame::GetSelectedAdapter() const
+{
+    if (!m_cboAdapters || m_cboAdapters->currentIndex() < 0)
+        return {};
+    return CString(m_cboAdapters->currentText().toLocal8Bit().toStdString());
+}

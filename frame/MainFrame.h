@@ -1,0 +1,69 @@
+#pragma once
+// CMainFrame: the analyser's main window: toolbar and adapter bar at the top, the packet list in the
+// middle, the status bar with the three counters at the bottom, and the ten capture filter switches.
+#include "framework/StringArray.h"
+#include "framework/ui/FrameWnd.h"
+
+class CAdapterComboBox;
+class QPushButton;
+class QToolBar;
+
+class CMainFrame : public CFrameWnd {
+    Q_OBJECT
+public:
+    explicit CMainFrame(QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    // Builds the bars; false when a bar could not be created.
+    bool OnCreate();
+
+    // Status counters.
+    void SetBufferUsage(int percent);
+    void SetFilteredCount(int count);
+    void SetCapturedCount(int count);
+
+    // Adapter combo box.
+    void FillAdapterCombo(const CStringArray& descriptions);
+    CString GetSelectedAdapter() const;
+    CAdapterComboBox* GetAdapterCombo() const { return m_cboAdapters; }
+
+    // Capture filter switches.
+    bool GetFilterArp() const { return m_bFilterArp; }
+    bool GetFilterIcmp() const { return m_bFilterIcmp; }
+    bool GetFilterTcp() const { return m_bFilterTcp; }
+    bool GetFilterUdp() const { return m_bFilterUdp; }
+    bool GetFilterOthers() const { return m_bFilterOthers; }
+    bool GetPortHttp() const { return m_bPortHttp; }
+    bool GetPortSmtp() const { return m_bPortSmtp; }
+    bool GetPortPop3() const { return m_bPortPop3; }
+    bool GetPortFtp() const { return m_bPortFtp; }
+    bool GetPortTelnet() const { return m_bPortTelnet; }
+    bool IsPortFilterOn() const { return m_bPortHttp || m_bPortSmtp || m_bPortPop3 || m_bPortFtp || m_bPortTelnet; }
+
+    QToolBar* GetToolBar() const { return m_wndToolBar; }
+    QToolBar* GetDialogBar() const { return m_wndDlgBar; }
+
+protected:
+    bool m_bFilterArp = false;
+    bool m_bFilterIcmp = false;
+    bool m_bFilterTcp = false;
+    bool m_bFilterUdp = false;
+    bool m_bFilterOthers = true;
+    bool m_bPortHttp = false;
+    bool m_bPortSmtp = false;
+    bool m_bPortPop3 = false;
+    bool m_bPortFtp = false;
+    bool m_bPortTelnet = false;
+
+private:
+    bool CreateToolBar();
+    bool CreateDialogBar();
+    bool CreateStatusBar();
+
+    QToolBar* m_wndToolBar = nullptr;
+    QToolBar* m_wndDlgBar = nullptr; // the adapter bar, the second band
+    CAdapterComboBox* m_cboAdapters = nullptr;
+    QPushButton* m_btnProduct = nullptr;
+    QPushButton* m_btnFilter = nullptr;
+    QPushButton* m_btnPorts = nullptr;
+};

@@ -1,0 +1,73 @@
+#pragma once
+// CFrameWnd: a main window whose menus, toolbars and accelerators carry command ids. Commands are routed
+// view, then frame, then application; update handlers run before a menu opens and on an idle timer, and a
+// command that nobody serves is disabled.
+#include "framework/String.h"
+#include "framework/ui/CmdTarget.h"
+#include "framework/ui/MenuDef.h"
+
+#include <QMainWindow>
+
+#include <map>
+
+class CStatusBar;
+class CView;
+class QMenu;
+class QTimer;
+class QToolBar;
+
+class CFrameWnd : public QMainWindow, public CCmdTarget {
+    Q_OBJECT
+public:
+    explicit CFrameWnd(QWidget* parent = nullptr);
+    ~CFrameWnd() override;
+
+    // The action that carries command `id` in menus, toolbars and shortcuts (created on first use).
+    QAction* CommandAction(UINT id);
+    // Routes a command as a click on its menu item would.
+    void SendCommand(UINT id);
+    // Runs the update handlers of every command item now.
+    void UpdateCommandUI();
+    bool IsCommandEnabled(UINT id);
+
+    void SetActiveView(CView* view) { m_pActiveView = view; }
+    CView* GetActiveView() const { return m_pActiveView; }
+
+    // Builds the menu bar from a table; status prompts come from SetCommandPrompt.
+    void LoadMenu(const std::vector<CMenuDef>& menus);
+    QMenu* FindPopup(const char* text) const;
+    void SetCommandPrompt(UINT id, const CString& prompt);
+    void SetAccelerator(UINT id, const QKeySequence& keys);
+
+    void ShowControlBar(QWidget* bar, bool show);
+    // The document title, " - ", and the program's window title.
+    void OnUpdateFrameTitle(const CString& docTitle);
+    void SetWindowTitleSuffix(const CString& suffix) { m_strTitleSuffix = suffix; }
+
+    CStatusBar* GetStatusBar() const { return m_pStatusBar; }
+    // Shows text in the message pane until the next prompt or the idle text replaces it.
+    void SetMessageText(const CString& text);
+
+    bool OnCmdMsg(UINT id, CCmdUI* pCmdUI) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+    CStatusBar* m_pStatusBar = nullptr;
+    QToolBar* m_pToolBarBand = nullptr; // the bar that View > Toolbar shows and hides
+
+private:
+    void AddMenuItems(QMenu* menu, const std::vector<CMenuDef>& items);
+    void UpdateRecentFiles(QMenu* menu);
+    void RouteUpdate(UINT id, QAction* action);
+
+    CView* m_pActiveView = nullptr;
+    std::map<UINT, QAction*> m_actions;
+    std::map<UINT, CString> m_prompts;
+    std::vector<QAction*> m_recentActions;
+    QAction* m_recentPlaceholder = nullptr;
+    QTimer* m_idleTimer;
+    CString m_strTitleSuffix;
+};

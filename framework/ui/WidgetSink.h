@@ -1,0 +1,20 @@
+#pragma once
+// The message sink of a window program: real message boxes, file dialogs and the wait cursor.
+#include "framework/MessageBox.h"
+
+class QWidget;
+
+class CWidgetSink : public CMessageSink {
+public:
+    // Boxes and dialogs are modal over `owner` (the main window) when it is set.
+    void SetOwner(QWidget* owner) { m_owner = owner; }
+
+    int MessageBox(const CString& text, UINT type) override;
+    void BeginWaitCursor() override;
+    void EndWaitCursor() override;
+    CString PromptFileName(bool open, const CString& filter, const CString& defaultExt,
+                           const CString& initialPath) override;
+
+private:
+    QWidget* m_owner = nullptr;
+};

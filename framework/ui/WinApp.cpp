@@ -1,0 +1,285 @@
+#include "framework/ui/WinApp.h"
+
+#include "framework/Document.h"
+#include "framework/MessageBox.h"
+#include "framework/Profile.h"
+#include "framework/ui/FrameWnd.h"
+#include "framework/ui/StdIds.h"
+#include "framework/ui/View.h"
+
+#include <QFileInfo>
+
+namespace {
+CWinApp* g_app = nullptr;
+const char* const kRecentSection = "Recent File List";
+
+CString absolutePath(const CString& path)
+{
+    return CString(QFileInfo(QString::fromLocal8Bit(path.GetString())).absoluteFilePath().toLocal8Bit().toStdString());
+}
+}
+
+CWinApp* AfxGetApp()
+{
+    return g_app;
+}
+
+CCommandLineInfo CCommandLineInfo::Parse(const CStringArray& args)
+{
+    CCommandLineInfo info;
+    const int n = args.GetSize();
+    if (n == 0)
+        return info;
+    if (args[0] == "-p" || args[0] == "-pt") {
+        const bool to = args[0] == "-pt";
+        if (n != (to ? 3 : 2)) {
+            info.m_nShellCommand = Invalid;
+            info.m_strError = to ? "usage: -pt FILE PRINTER" : "usage: -p FILE";
+            return info;
+        }
+        info.m_nShellCommand = to ? FilePrintTo : FilePrint;
+        info.m_strFileName = args[1];
+        if (to)
+            info.m_strPrinterName = args[2];
+        return info;
+    }
+    if (n != 1 || args[0].Left(1) == "-") {
+        info.m_nShellCommand = Invalid;
+        info.m_strError.Format("unknown arguments; usage: [FILE.cap] | -p FILE.cap | -pt FILE.cap PRINTER");
+        return info;
+    }
+    info.m_nShellCommand = FileOpen;
+    info.m_strFileName = args[0];
+    return info;
+}
+
+CSingleDocTemplate CSingleDocTemplate::FromString(const char* resource)
+{
+    CSingleDocTemplate t;
+    CStringArray parts;
+    CString all(resource);
+    int start = 0;
+    for (int nl = all.Find('\n'); nl >= 0; nl = all.Find('\n', start)) {
+        parts.Add(all.Mid(start, nl - start));
+        start = nl + 1;
+    }
+    parts.Add(all.Mid(start));
+    parts.SetAtGrow(6, parts.GetSize() > 6 ? parts[6] : CString());
+    t.m_strWindowTitle = parts[0];
+    t.m_strFilterName = parts[3];
+    t.m_strFilterExt = parts[4];
+    return t;
+}
+
+CWinApp::CWinApp(const char* appName)
+{
+    g_app = this;
+    AfxSetAppName(appName);
+
+    OnCommand(ID_FILE_NEW, [this] { OnFileNew(); });
+    OnCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
+    OnCommand(ID_FILE_SAVE, [this] { DoFileSave(); });
+    OnCommand(ID_FILE_SAVE_AS, [this] { DoSave(CString(), true); });
+    OnCommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE4, [this](UINT id) {
+        const int index = static_cast<int>(id - ID_FILE_MRU_FILE1);
+        if (index < m_recentFiles.GetSize())
+            OpenDocumentFile(m_recentFiles[index]);
+    });
+    OnCommand(ID_APP_EXIT, [this] {
+        if (m_pMainWnd)
+            m_pMainWnd->close();
+    });
+}
+
+CWinApp::~CWinApp()
+{
+    delete m_pMainWnd; // the view goes with its frame, before the document it shows
+    delete m_pDocument;
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+void CWinApp::SetRegistryKey(const char* key)
+{
+    ::SetRegistryKey(key);
+}
+
+void CWinApp::LoadStdProfileSettings(int maxFiles)
+{
+    m_nMaxRecentFiles = maxFiles;
+    m_recentFiles.RemoveAll();
+    for (int i = 1; i <= maxFiles; ++i) {
+        CString entry;
+        entry.Format("File%d", i);
+        const CString path = GetProfileString(kRecentSection, entry.GetString());
+        if (!path.IsEmpty())
+            m_recentFiles.Add(path);
+    }
+}
+
+void CWinApp::AddDocTemplate(CSingleDocTemplate docTemplate)
+{
+    m_template = std::move(docTemplate);
+}
+
+bool CWinApp::CreateMainWindow()
+{
+    m_pDocument = m_template.m_createDocument();
+    m_pMainWnd = m_template.m_createFrame();
+    if (!m_pDocument || !m_pMainWnd)
+        return false;
+    m_pMainWnd->SetWindowTitleSuffix(m_template.m_strWindowTitle);
+    m_pView = m_template.m_createView(m_pMainWnd, m_pDocument);
+    if (!m_pView)
+        return false;
+    m_pView->AttachDocument(m_pDocument);
+    m_pMainWnd->SetActiveView(m_pView);
+    return true;
+}
+
+void CWinApp::InitialUpdate()
+{
+    if (m_pView)
+        m_pView->OnInitialUpdate();
+    if (m_pMainWnd && m_pDocument)
+        m_pMainWnd->OnUpdateFrameTitle(m_pDocument->GetTitle());
+}
+
+bool CWinApp::ProcessShellCommand(const CCommandLineInfo& info)
+{
+    switch (info.m_nShellCommand) {
+    case CCommandLineInfo::FileNew:
+        OnFileNew();
+        return true;
+    case CCommandLineInfo::FileOpen:
+        return OpenDocumentFile(info.m_strFileName);
+    case CCommandLineInfo::FilePrint:
+    case CCommandLineInfo::FilePrintTo:
+        if (!OpenDocumentFile(info.m_strFileName))
+            return false;
+        return m_printDocument && m_printDocument(info.m_strPrinterName);
+    case CCommandLineInfo::Invalid:
+        AfxMessageBox(info.m_strError, MB_OK | MB_ICONSTOP);
+        return false;
+    }
+    return false;
+}
+
+bool CWinApp::SaveModified()
+{
+    if (!m_pDocument || !m_pDocument->IsModified())
+        return true;
+    const CString& path = m_pDocument->GetPathName();
+    CString prompt;
+    prompt.Format("Save changes to %s?", (path.IsEmpty() ? m_pDocument->GetTitle() : path).GetString());
+    switch (AfxMessageBox(prompt, MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
+    case IDCANCEL:
+        return false;
+    case IDYES:
+        return DoFileSave();
+    default:
+        return true;
+    }
+}
+
+void CWinApp::OnFileNew()
+{
+    if (!m_pDocument || !SaveModified())
+        return;
+    if (!m_pDocument->OnNewDocument())
+        return;
+    InitialUpdate();
+}
+
+void CWinApp::OnFileOpen()
+{
+    if (!m_pDocument)
+        return;
+    const CString path = GetMessageSink()->PromptFileName(true, m_template.m_strFilterName,
+                                                          m_template.m_strFilterExt, CString());
+    if (!path.IsEmpty())
+        OpenDocumentFile(path);
+}
+
+bool CWinApp::OpenDocumentFile(const CString& path)
+{
+    if (!m_pDocument || !SaveModified())
+        return false;
+    const CString full = absolutePath(path);
+    if (!m_pDocument->OnOpenDocument(full)) {
+        // The failed load left the document empty: show it as the new, untitled document it now is.
+        m_pDocument->OnNewDocument();
+        InitialUpdate();
+        return false;
+    }
+    m_pDocument->SetPathName(full);
+    AddToRecentFileList(full);
+    InitialUpdate();
+    return true;
+}
+
+bool CWinApp::DoFileSave()
+{
+    if (!m_pDocument)
+        return false;
+    return DoSave(m_pDocument->GetPathName(), true);
+}
+
+bool CWinApp::DoSave(const CString& path, bool replace)
+{
+    CString target = path;
+    if (target.IsEmpty()) {
+        CString initial = m_pDocument->GetPathName();
+        if (initial.IsEmpty())
+            initial = m_pDocument->GetTitle() + m_template.m_strFilterExt;
+        target = GetMessageSink()->PromptFileName(false, m_template.m_strFilterName, m_template.m_strFilterExt,
+                                                  initial);
+        if (target.IsEmpty())
+            return false;
+        // Save As adds the document type's extension to a name that has none.
+        if (QFileInfo(QString::fromLocal8Bit(target.GetString())).suffix().isEmpty())
+            target += m_template.m_strFilterExt;
+    }
+    if (!m_pDocument->OnSaveDocument(target))
+        return false;
+    if (replace) {
+        m_pDocument->SetPathName(absolutePath(target));
+        AddToRecentFileList(absolutePath(target));
+        if (m_pMainWnd)
+            m_pMainWnd->OnUpdateFrameTitle(m_pDocument->GetTitle());
+    }
+    return true;
+}
+
+void CWinApp::AddToRecentFileList(const CString& path)
+{
+    if (m_nMaxRecentFiles <= 0)
+        return;
+    for (int i = 0; i < m_recentFiles.GetSize(); ++i) {
+        if (m_recentFiles[i] == path) {
+            m_recentFiles.RemoveAt(i);
+            break;
+        }
+    }
+    CStringArray updated;
+    updated.Add(path);
+    for (const CString& p : m_recentFiles)
+        if (updated.GetSize() < m_nMaxRecentFiles)
+            updated.Add(p);
+    m_recentFiles = updated;
+    SaveRecentFiles();
+}
+
+void CWinApp::SaveRecentFiles()
+{
+    for (int i = 0; i < m_nMaxRecentFiles; ++i) {
+        CString entry;
+        entry.Format("File%d", i + 1);
+        WriteProfileString(kRecentSection, entry.GetString(), i < m_recentFiles.GetSize() ? m_recentFiles[i] : CString());
+    }
+}
+
+bool CWinApp::OnCmdMsg(UINT id, CCmdUI* pCmdUI)
+{
+    return CCmdTarget::OnCmdMsg(id, pCmdUI);
+}

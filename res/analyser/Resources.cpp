@@ -1,0 +1,98 @@
+#include "res/analyser/Resources.h"
+
+#include "res/analyser/resource.h"
+
+#include <map>
+
+const char* const kAppTitle = "Pacterra  Light";
+const char* const kDocTemplate = "Pacterra\n\nPacter\nPacter Files (*.cap)\n.cap\nPacterra.Document\nPacter Document";
+const char* const kIdleMessage = "Ready";
+
+std::vector<CMenuDef> MainMenu()
+{
+    const CMenuDef sep = CMenuDef::Separator();
+    return {
+        {"&File", 0, {
+            {"&New\tCtrl+N", ID_FILE_NEW, {}},
+            {"&Open...\tCtrl+O", ID_FILE_OPEN, {}},
+            {"&Save\tCtrl+S", ID_FILE_SAVE, {}},
+            {"Save &As...", ID_FILE_SAVE_AS, {}},
+            sep,
+            {"&Print...\tCtrl+P", ID_FILE_PRINT, {}},
+            {"Print Pre&view", ID_FILE_PRINT_PREVIEW, {}},
+            {"P&rint Setup...", ID_FILE_PRINT_SETUP, {}},
+            sep,
+            {"Recent File", ID_FILE_MRU_FILE1, {}},
+            sep,
+            {"E&xit", ID_APP_EXIT, {}},
+        }},
+        {"&View", 0, {
+            {"&Toolbar", ID_VIEW_TOOLBAR, {}},
+            {"&Status Bar", ID_VIEW_STATUS_BAR, {}},
+            sep,
+            {"Packet Explorer", ID_VIEW_EXPLORER, {}},
+            {"Packet Output", ID_VIEW_OUTPUT, {}},
+        }},
+        {"&Tools", 0, {
+            {"&Setup", ID_SETUP, {}},
+            sep,
+            {"Pachet Filter", 0, {
+                {"ARP", ID_TOOLS_ARP, {}},
+                {"ICMP", ID_TOOLS_ICMP, {}},
+                {"TCP", ID_TOOLS_TCP, {}},
+                {"UDP", ID_TOOLS_UDP, {}},
+                {"Others...", ID_TOOLS_OTHERS, {}},
+            }},
+        }},
+        {"&Help", 0, {
+            {"&Help", ID_HELP, {}},
+            sep,
+            {"&About Pacterra...", ID_APP_ABOUT, {}},
+        }},
+    };
+}
+
+CString CommandPrompt(UINT id)
+{
+    static const std::map<UINT, const char*> prompts = {
+        {ID_FILE_NEW, "Create a new capture"},
+        {ID_FILE_OPEN, "Open an existing capture file"},
+        {ID_FILE_SAVE, "Save the capture"},
+        {ID_FILE_SAVE_AS, "Save the capture under a new name"},
+        {ID_FILE_PRINT, "Print the packet list"},
+        {ID_FILE_PRINT_PREVIEW, "Show the printed pages of the packet list"},
+        {ID_FILE_PRINT_SETUP, "Change the printer and printing options"},
+        {ID_FILE_MRU_FILE1, "Open this capture file"},
+        {ID_APP_EXIT, "Quit the application; prompts to save the capture"},
+        {ID_VIEW_TOOLBAR, "Show or hide the toolbar"},
+        {ID_VIEW_STATUS_BAR, "Show or hide the status bar"},
+        {ID_APP_ABOUT, "Display program information, version number and copyright"},
+        {ID_HELP, "Open the user manual"},
+        {ID_START_CAPTURE, "Start packets capturing"},
+        {ID_STOP_CAPTURE, "Stop packets capturing"},
+        {ID_VIEW_ADAPTERS, "View all network adapters"},
+    };
+    const auto it = prompts.find(id);
+    return it == prompts.end() ? CString() : CString(it->second);
+}
+
+const std::vector<UINT>& ToolbarButtons()
+{
+    static const std::vector<UINT> buttons = {
+        ID_START_CAPTURE, ID_STOP_CAPTURE, ID_SEPARATOR, ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_SEPARATOR,
+        ID_FILE_PRINT, ID_SEPARATOR, ID_VIEW_ADAPTERS, ID_SEPARATOR, ID_APP_ABOUT,
+    };
+    return buttons;
+}
+
+const CDialogTemplate& AdapterBarTemplate()
+{
+    static const CDialogTemplate bar = {
+        "", 349, 16, {
+            {IDC_ADAPTERS, "combo", 0, 1, 162, 49, ""},
+            {IDC_FILTER, "button", 166, 1, 58, 12, "Packet Filter"},
+            {IDC_PORTS, "button", 227, 1, 58, 12, "Ports"},
+            {IDC_PRODUCT, "button", 287, 1, 59, 12, "Pacterra"},
+        }};
+    return bar;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// Resource and command ids of the analyser.
+#include "framework/ui/StdIds.h"
+
+enum : UINT {
+    // Menus, toolbar, accelerators, icon and the document template string share this id.
+    IDR_MAINFRAME = 128,
+    IDD_ABOUTBOX = 100,
+    IDD_ADAPTER_BAR = 103,
+    IDD_SETUP_BUFFER = 106,
+    IDD_SETUP_COLOR = 107,
+    IDB_ADAPTER = 130,
+    IDB_EXPLORER_TREE = 131,
+    IDB_CAPTION_GLYPHS = 132,
+    IDB_SMALL_ICONS = 134,
+    IDD_NETWORK_ADAPTERS = 135,
+    IDC_HAND = 137,
+    IDR_FILTER_MENU = 145,
+    IDI_FILTER = 148,
+    IDB_ABOUT_SIDE = 151,
+    IDB_ABOUT_LOGO = 153,
+    IDI_PORTS = 156,
+    IDI_PRODUCT = 159,
+    IDR_PORT_MENU = 160,
+
+    // Controls of the adapter bar.
+    IDC_ADAPTERS = 1000,
+    IDC_PRODUCT = 1003,
+    IDC_FILTER = 1004,
+    IDC_PORTS = 1005,
+    IDC_WEB_LINK = 1008,
+    IDC_MAIL_LINK = 1009,
+
+    // Commands of the view.
+    ID_START_CAPTURE = 32771,
+    ID_STOP_CAPTURE = 32772,
+    ID_VIEW_ADAPTERS = 32773,
+    // Filter switches: popup menus of the adapter bar's buttons.
+    ID_FILTER_ARP = 32775,
+    ID_FILTER_ICMP = 32776,
+    ID_FILTER_TCP = 32777,
+    ID_FILTER_UDP = 32778,
+    ID_FILTER_OTHERS = 32779,
+    ID_SETUP = 32780,
+    // Filter switches: Tools > "Pachet Filter".
+    ID_TOOLS_ARP = 32783,
+    ID_TOOLS_ICMP = 32784,
+    ID_TOOLS_TCP = 32785,
+    ID_TOOLS_UDP = 32786,
+    ID_TOOLS_OTHERS = 32787,
+    ID_VIEW_EXPLORER = 32788,
+    ID_VIEW_OUTPUT = 32789,
+    ID_PORT_HTTP = 32790,
+    ID_PORT_SMTP = 32791,
+    ID_PORT_POP3 = 32792,
+    ID_PORT_FTP = 32793,
+    ID_PORT_TELNET = 32794,
+};
+
+// Private window messages.
+enum : UINT {
+    WM_PROTOCOL_MENU_INIT = WM_USER + 100,
+    WM_EXPLORER_ITEM = WM_USER + 107,
+    WM_SHOW_BYTE_RANGE = WM_USER + 108,
+    WM_PACKET_ARRIVED = WM_USER + 120,
+    WM_PORT_MENU_INIT = WM_USER + 200,
+};
