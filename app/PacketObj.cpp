@@ -4,13 +4,14 @@
 
 IMPLEMENT_SERIAL(CPacketObj, CObject, 0)
 
-void CPacketObj::SetPacket(int number, const BYTE* bytes, int length, CString time)
+void CPacketObj::SetPacket(int number, const BYTE* bytes, int length, CString time, int captured)
 {
     m_nId = number;
     m_nLength = length;
     m_strTime = std::move(time);
-    if (length > 0)
-        m_data.AppendBytes(bytes, length);
+    const int count = captured >= 0 && captured < length ? captured : length;
+    if (count > 0)
+        m_data.AppendBytes(bytes, count);
 }
 
 void CPacketObj::CopyData(CWordArray* target) const

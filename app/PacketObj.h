@@ -12,8 +12,9 @@ public:
     explicit CPacketObj(std::pmr::memory_resource* memory) : m_data(memory) {}
 
     // Takes the number, the wire length and the time text, and appends the first `length` bytes
-    // (none when length is 0 or below), one element per byte.
-    void SetPacket(int number, const BYTE* bytes, int length, CString time);
+    // (none when length is 0 or below), one element per byte. When fewer bytes were captured than went
+    // over the wire, `captured` says how many there are, and only those are kept.
+    void SetPacket(int number, const BYTE* bytes, int length, CString time, int captured = -1);
 
     int GetId() const { return m_nId; }
     int GetLength() const { return m_nLength; }

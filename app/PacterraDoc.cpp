@@ -11,12 +11,12 @@ CPacterraDoc::~CPacterraDoc()
     RemoveAllPackets();
 }
 
-bool CPacterraDoc::AddPacket(int number, const BYTE* bytes, int length, CString time)
+bool CPacterraDoc::AddPacket(int number, const BYTE* bytes, int length, CString time, int captured)
 {
     SetModifiedFlag(true);
     try {
         auto packet = std::make_unique<CPacketObj>(&m_arena);
-        packet->SetPacket(number, bytes, length, std::move(time));
+        packet->SetPacket(number, bytes, length, std::move(time), captured);
         m_packets.AddTail(packet.get());
         packet.release();
     } catch (const std::bad_alloc&) {

@@ -15,7 +15,8 @@ public:
     CPacterraDoc& operator=(const CPacterraDoc&) = delete;
 
     // Sets the modified flag and appends a record of the frame; false when memory ran out.
-    bool AddPacket(int number, const BYTE* bytes, int length, CString time);
+    // `captured`, when set, is how many of the `length` bytes were captured (see CPacketObj::SetPacket).
+    bool AddPacket(int number, const BYTE* bytes, int length, CString time, int captured = -1);
     // Appends the bytes of the first record (from the head) numbered `number` to target;
     // false, with target untouched, when no record has that number.
     bool GetPacketData(int number, CWordArray* target) const;

@@ -54,6 +54,16 @@ TEST(CPacketObjTest, EmptyFrameEndsWithAZeroCount)
     EXPECT_EQ(storeRecord(packet).right(2), QByteArray::fromHex("0000"));
 }
 
+TEST(CPacketObjTest, KeepsOnlyTheCapturedBytesOfACutFrame)
+{
+    const auto frame = patternFrame(100);
+    CPacketObj packet;
+    packet.SetPacket(2, frame.data(), 70000, kTime13, 100);
+    EXPECT_EQ(packet.GetLength(), 70000);
+    ASSERT_EQ(packet.GetData().GetSize(), 100);
+    EXPECT_EQ(packet.GetData()[99], 99);
+}
+
 TEST(CPacketObjTest, CopyDataAppendsAfterWhatTheTargetHolds)
 {
     const BYTE frame[] = {0xAA, 0xBB};
