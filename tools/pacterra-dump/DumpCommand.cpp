@@ -21,6 +21,7 @@ const char* const CDumpCommand::kUsage =
     "columns (ID, Time Stamp, Len, MAC Source, MAC Dest, Type, IP Source/Port, IP Dest/Port) separated by TABs.\n"
     "\n"
     "  --tree N     print the explorer tree of packet number N: one item a line, indented by two blanks per level\n"
+    "               (a packet stored without bytes prints nothing)\n"
     "  --ranges     with --tree: after a TAB, the bytes of the frame that the item describes, as FIRST-LAST\n"
     "               (counted from 0), or - when it has none\n"
     "  --copy OUT   load FILE.cap and save it again as OUT.cap\n"
