@@ -23,6 +23,17 @@ public:
     void RemoveAllPackets();
     const CObList* GetPacketList() const { return &m_packets; }
 
+    // Byte ranges of the explorer tree's items (PacterraDocRanges.cpp). Each length operation fetches the
+    // packet again; a number the document does not hold, or a packet without bytes, gives 0.
+    // The range of an item from its top-level, parent and own text; false (and 0, 0) when it has none.
+    bool GetFieldByteRange(const CString& top, const CString& parent, const CString& item, int& first,
+                           int& last) const;
+    int GetIpHeaderLength(int number) const;
+    int GetIpOptionsLength(int number) const;
+    int GetTcpOptionsLength(int number) const;
+    // The TCP or UDP payload of the packet: its length, with its first and last byte; 0 when there is none.
+    int GetDataByteRange(int number, int& first, int& last) const;
+
     bool OnNewDocument() override;
     void DeleteContents() override;
     void Serialize(CArchive& ar) override;

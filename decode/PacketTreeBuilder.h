@@ -1,0 +1,14 @@
+#pragma once
+// BuildPacketTree: decodes one frame header by header into the explorer tree: Ethernet II, then IPv4 with ICMP,
+// TCP or UDP, or ARP. Fields are read through the bounds-checked reader (see FrameReader.h for how short
+// frames are shown).
+#include "decode/PacketTree.h"
+#include "framework/Types.h"
+
+class CWordArray;
+
+// Replaces the tree's content with the decoding of packet `number`. An empty frame leaves the tree as it is
+// and returns false.
+bool BuildPacketTree(int number, const BYTE* bytes, int length, CPacketTree& tree);
+// The same from the document's array: the low byte of every element is a frame byte.
+bool BuildPacketTree(int number, const CWordArray& data, CPacketTree& tree);

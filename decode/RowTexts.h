@@ -1,0 +1,28 @@
+#pragma once
+// CRowTexts: the texts of columns 3 to 7 of a packet list row, read from the frame at fixed offsets (the IPv4
+// header taken to be 20 bytes). Live rows and rows rebuilt from the document both come from here, so they
+// never differ. A column whose bytes were not captured stays empty.
+#include "framework/String.h"
+#include "framework/Types.h"
+
+class CWordArray;
+
+class CRowTexts {
+public:
+    // Column 3 ("MAC Source"): bytes 6 to 11.
+    CString m_strMacSource;
+    // Column 4 ("MAC Dest"): bytes 0 to 5.
+    CString m_strMacDest;
+    // Column 5 ("Type"): the EtherType text, with "-ICMP", "-TCP" or "-UDP" after "IPv4".
+    CString m_strType;
+    // Columns 6 and 7 ("IP Source/Port", "IP Dest/Port"): address/port, IPv4 only; port 0 unless TCP or UDP.
+    CString m_strIpSource;
+    CString m_strIpDest;
+
+    // The text of list column 3 to 7; empty for any other column.
+    const CString& GetColumn(int column) const;
+
+    static CRowTexts FromBytes(const BYTE* bytes, int length);
+    // The low byte of every element is a frame byte.
+    static CRowTexts FromWords(const CWordArray& data);
+};

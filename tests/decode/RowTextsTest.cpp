@@ -1,0 +1,98 @@
+#include "FrameBuilder.h"
+#include "decode/RowTexts.h"
+#include "framework/WordArray.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+struct Row {
+    const char* macSource;
+    const char* macDest;
+    const char* type;
+    const char* ipSource;
+    const char* ipDest;
+};
+
+void expectRow(const std::vector<BYTE>& frame, const Row& expected, const char* name)
+{
+    const CRowTexts row = CRowTexts::FromBytes(frame.data(), static_cast<int>(frame.size()));
+    EXPECT_EQ(row.GetColumn(3), expected.macSource) << name;
+    EXPECT_EQ(row.GetColumn(4), expected.macDest) << name;
+    EXPECT_EQ(row.GetColumn(5), expected.type) << name;
+    EXPECT_EQ(row.GetColumn(6), expected.ipSource) << name;
+    EXPECT_EQ(row.GetColumn(7), expected.ipDest) << name;
+}
+
+constexpr const char* kSrc = "00.A0.C9.14.C8.29";
+constexpr const char* kDst = "00.1A.2B.3C.4D.5E";
+}
+
+TEST(CRowTextsTest, ColumnsOfEveryFrameKind)
+{
+    struct Case {
+        const char* name;
+        std::vector<BYTE> frame;
+        Row row;
+    };
+    auto ipOptionsFrame = FrameBuilder::Tcp().withIpOptions(8).withPorts(1025, 80).build();
+    const Case cases[] = {
+        {"tcp", FrameBuilder::Tcp().withPorts(1025, 80).build(),
+         {kSrc, kDst, "IPv4-TCP", "192.168.1.10/1025", "10.0.0.1/80"}},
+        {"udp", FrameBuilder::Udp().withPorts(53, 33000).withPayload(12).build(),
+         {kSrc, kDst, "IPv4-UDP", "192.168.1.10/53", "10.0.0.1/33000"}},
+        {"icmp", FrameBuilder::Icmp().withPorts(1, 2).withPayload(8).build(),
+         {kSrc, kDst, "IPv4-ICMP", "192.168.1.10/0", "10.0.0.1/0"}},
+        {"igmp", FrameBuilder::OtherIp(2).withPayload(8).build(), {kSrc, kDst, "IPv4", "192.168.1.10/0", "10.0.0.1/0"}},
+        {"arp", FrameBuilder::Arp().build(), {kSrc, kDst, "ARP", "", ""}},
+        {"rarp", FrameBuilder::Raw(0x8035).withPayload(28).build(), {kSrc, kDst, "RARP", "", ""}},
+        {"ipv6", FrameBuilder::Ipv6().build(), {kSrc, kDst, "34525", "", ""}},
+        {"vlan", FrameBuilder::Vlan().build(), {kSrc, kDst, "33024", "", ""}},
+        {"high ports", FrameBuilder::Udp().withPorts(65535, 32768).build(),
+         {kSrc, kDst, "IPv4-UDP", "192.168.1.10/65535", "10.0.0.1/32768"}},
+        {"mac", FrameBuilder::Tcp().withMacs({0x00, 0x0a, 0x95, 0x9d, 0x68, 0x16}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})
+                    .withIps({255, 255, 255, 255}, {0, 0, 0, 0}).withPorts(0, 0).build(),
+         {"FF.FF.FF.FF.FF.FF", "00.0A.95.9D.68.16", "IPv4-TCP", "255.255.255.255/0", "0.0.0.0/0"}},
+        // The list takes the IPv4 header to be 20 bytes: with options, bytes 34-37 (NOPs here) are the ports.
+        {"ip options", ipOptionsFrame, {kSrc, kDst, "IPv4-TCP", "192.168.1.10/257", "10.0.0.1/257"}},
+    };
+    for (const Case& c : cases)
+        expectRow(c.frame, c.row, c.name);
+}
+
+// A column whose bytes were not captured stays empty; the others read what is there.
+TEST(CRowTextsTest, ShortFramesLeaveMissingColumnsEmpty)
+{
+    const auto tcp = FrameBuilder::Tcp().withPorts(1025, 80).build();
+    const auto cut = [&](int n) { return std::vector<BYTE>(tcp.begin(), tcp.begin() + n); };
+    expectRow(cut(0), {"", "", "", "", ""}, "0");
+    expectRow(cut(6), {"", kDst, "", "", ""}, "6");
+    expectRow(cut(13), {kSrc, kDst, "", "", ""}, "13");
+    // No protocol byte: another IPv4 protocol, so no transport name.
+    expectRow(cut(14), {kSrc, kDst, "IPv4", "", ""}, "14");
+    expectRow(cut(24), {kSrc, kDst, "IPv4-TCP", "", ""}, "24");
+    expectRow(cut(34), {kSrc, kDst, "IPv4-TCP", "", ""}, "34");
+    expectRow(cut(36), {kSrc, kDst, "IPv4-TCP", "192.168.1.10/1025", ""}, "36");
+    expectRow(cut(38), {kSrc, kDst, "IPv4-TCP", "192.168.1.10/1025", "10.0.0.1/80"}, "38");
+
+    // ICMP and other protocols need no ports.
+    const auto icmp = FrameBuilder::Icmp().build();
+    expectRow(std::vector<BYTE>(icmp.begin(), icmp.begin() + 30), {kSrc, kDst, "IPv4-ICMP", "192.168.1.10/0", ""},
+              "icmp 30");
+    expectRow(std::vector<BYTE>(icmp.begin(), icmp.begin() + 34),
+              {kSrc, kDst, "IPv4-ICMP", "192.168.1.10/0", "10.0.0.1/0"}, "icmp 34");
+}
+
+TEST(CRowTextsTest, WordsGiveTheSameRowAsBytes)
+{
+    const auto frame = FrameBuilder::Udp().withPorts(53, 53).build();
+    CWordArray words;
+    words.AppendBytes(frame.data(), static_cast<int>(frame.size()));
+    // Only the low byte of an element is a frame byte.
+    words.SetAt(0, static_cast<WORD>(0xAB00 | words[0]));
+    const CRowTexts fromWords = CRowTexts::FromWords(words);
+    const CRowTexts fromBytes = CRowTexts::FromBytes(frame.data(), static_cast<int>(frame.size()));
+    for (int column = 3; column <= 7; ++column)
+        EXPECT_EQ(fromWords.GetColumn(column), fromBytes.GetColumn(column)) << column;
+    EXPECT_EQ(CRowTexts::FromWords(CWordArray()).GetColumn(5), "");
+    EXPECT_EQ(fromBytes.GetColumn(2), "");
+}

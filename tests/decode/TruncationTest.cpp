@@ -1,0 +1,166 @@
+// Every frame kind cut at every length from 0 to its full length: nothing is read past the captured bytes
+// (the sanitizers watch), and what is shown follows the rules for short frames in decode/FrameReader.h.
+#include "FrameBuilder.h"
+#include "TreeListing.h"
+#include "decode/CaptureFilter.h"
+#include "decode/FieldByteRange.h"
+#include "decode/FrameFieldLengths.h"
+#include "decode/PacketTreeBuilder.h"
+#include "decode/RowTexts.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+struct Kind {
+    const char* name;
+    std::vector<BYTE> frame;
+};
+
+std::vector<Kind> kinds()
+{
+    return {
+        {"tcp", FrameBuilder::Tcp().withPayload(10).build()},
+        {"tcp options at their maximum", FrameBuilder::Tcp().withIpOptions(40).withTcpOptions(40).withPayload(4).build()},
+        {"tcp padded", FrameBuilder::Tcp().withTcpFlags(0x10).withPadding(6).build()},
+        {"udp", FrameBuilder::Udp().withIpOptions(8).withPayload(12).build()},
+        {"icmp", FrameBuilder::Icmp().withIcmp(3, 3).withPayload(8).build()},
+        {"igmp", FrameBuilder::OtherIp(2).withPayload(8).build()},
+        {"arp", FrameBuilder::Arp().withArpOperation(2).withPayload(18).build()},
+        {"ipv6", FrameBuilder::Ipv6().withPayload(4).build()},
+        {"vlan", FrameBuilder::Vlan().withPayload(4).build()},
+        {"rarp", FrameBuilder::Raw(0x8035).withPayload(28).build()},
+        {"ihl 4", FrameBuilder::Udp().withIhl(4).withPayload(6).build()},
+        {"ihl 0", FrameBuilder::Tcp().withIhl(0).withPayload(6).build()},
+        {"ihl 15 without options", FrameBuilder::Tcp().withIhl(15).withPayload(30).build()},
+        {"data offset 3", FrameBuilder::Tcp().withDataOffset(3).withPayload(6).build()},
+        {"data offset 15 without options", FrameBuilder::Tcp().withDataOffset(15).withPayload(30).build()},
+    };
+}
+
+struct Line {
+    std::string text;
+    int depth;
+    int image;
+};
+
+// The items in the order shown, with the lines under "Data" left out: their count follows the cut.
+std::vector<Line> lines(const CPacketTree& tree)
+{
+    std::vector<Line> out;
+    std::vector<int> stack;
+    const auto top = tree.GetChildren(CPacketTree::kNone);
+    stack.assign(top.rbegin(), top.rend());
+    while (!stack.empty()) {
+        const int index = stack.back();
+        stack.pop_back();
+        const auto& item = tree.GetItem(index);
+        if (item.parent == CPacketTree::kNone || item.parent != tree.m_nData)
+            out.push_back({item.text.str(), tree.GetDepth(index), item.image});
+        const auto children = tree.GetChildren(index);
+        stack.insert(stack.end(), children.rbegin(), children.rend());
+    }
+    return out;
+}
+
+bool isSubsequence(const std::vector<Line>& part, const std::vector<Line>& whole)
+{
+    std::size_t j = 0;
+    for (const Line& line : part) {
+        while (j < whole.size()
+               && (whole[j].text != line.text || whole[j].depth != line.depth || whole[j].image != line.image))
+            ++j;
+        if (j == whole.size())
+            return false;
+        ++j;
+    }
+    return true;
+}
+}
+
+TEST(TruncationTest, TreeShowsOnlyCapturedFieldsAndStopsAtACutHeader)
+{
+    for (const Kind& kind : kinds()) {
+        const int full = static_cast<int>(kind.frame.size());
+        CPacketTree whole;
+        ASSERT_TRUE(BuildPacketTree(1, kind.frame.data(), full, whole)) << kind.name;
+        const auto wholeLines = lines(whole);
+        for (int n = 0; n <= full; ++n) {
+            SCOPED_TRACE(std::string(kind.name) + " cut at " + std::to_string(n));
+            const std::vector<BYTE> cut(kind.frame.begin(), kind.frame.begin() + n);
+            CPacketTree tree;
+            const bool built = BuildPacketTree(1, cut.data(), n, tree);
+            ASSERT_EQ(built, n > 0);
+            if (!built) {
+                EXPECT_TRUE(tree.IsEmpty());
+                continue;
+            }
+            EXPECT_TRUE(isSubsequence(lines(tree), wholeLines)) << treeListing(tree);
+
+            // Every field item lies wholly within the captured bytes.
+            const CFrameFieldLengths lengths(cut.data(), n);
+            const CString& top = tree.GetItem(tree.m_nRoot).text;
+            for (int i = 0; i < tree.GetCount(); ++i) {
+                const auto& item = tree.GetItem(i);
+                if (item.parent == CPacketTree::kNone)
+                    continue;
+                int first = 0;
+                int last = 0;
+                if (GetFieldByteRange(lengths, top, tree.GetItem(item.parent).text, item.text, first, last)) {
+                    EXPECT_LE(first, last) << item.text.str();
+                    if (tree.GetDepth(i) >= 2) {
+                        EXPECT_LT(last, n) << item.text.str();
+                    }
+                }
+            }
+
+            // Only the last header may be cut short: every header before it has all its items.
+            const int nodes[] = {tree.m_nLink, tree.m_nNetwork, tree.m_nTransport, tree.m_nData};
+            const int wholeNodes[] = {whole.m_nLink, whole.m_nNetwork, whole.m_nTransport, whole.m_nData};
+            int lastNode = 0;
+            for (int k = 0; k < 4; ++k)
+                if (nodes[k] != CPacketTree::kNone)
+                    lastNode = k;
+            for (int k = 0; k < lastNode; ++k) {
+                ASSERT_NE(nodes[k], CPacketTree::kNone) << k;
+                EXPECT_EQ(tree.GetChildren(nodes[k]).size(), whole.GetChildren(wholeNodes[k]).size())
+                    << tree.GetItem(nodes[k]).text.str() << "\n" << treeListing(tree);
+            }
+            // A data node only after complete headers, and never for a negative length.
+            if (tree.m_nData != CPacketTree::kNone) {
+                const int dataLine = tree.GetChildren(tree.m_nData).at(0);
+                EXPECT_NE(tree.GetItem(dataLine).text.str().rfind("-", 0), 0u) << tree.GetItem(dataLine).text.str();
+                EXPECT_NE(tree.GetItem(dataLine).text, "0 byte(s) of data");
+            }
+        }
+    }
+}
+
+TEST(TruncationTest, RowTextsAndFiltersReadOnlyCapturedBytes)
+{
+    CCaptureFilter filter;
+    filter.m_bPortHttp = true;
+    for (const Kind& kind : kinds()) {
+        const int full = static_cast<int>(kind.frame.size());
+        const CRowTexts whole = CRowTexts::FromBytes(kind.frame.data(), full);
+        for (int n = 0; n <= full; ++n) {
+            SCOPED_TRACE(std::string(kind.name) + " cut at " + std::to_string(n));
+            // A heap copy of exactly n bytes, so that a read past them is caught.
+            const std::vector<BYTE> cut(kind.frame.begin(), kind.frame.begin() + n);
+            const CRowTexts row = CRowTexts::FromBytes(cut.data(), n);
+            for (int column : {3, 4, 6, 7})
+                EXPECT_TRUE(row.GetColumn(column).IsEmpty() || row.GetColumn(column) == whole.GetColumn(column))
+                    << column << ": " << row.GetColumn(column).str();
+            EXPECT_EQ(whole.GetColumn(5).str().rfind(row.GetColumn(5).str(), 0), 0u) << row.GetColumn(5).str();
+            const bool protocol = filter.IsProtocolFiltered(cut.data(), n);
+            const bool port = filter.IsPortFiltered(cut.data(), n);
+            if (n < 14) {
+                EXPECT_TRUE(protocol);
+            }
+            if (n < 38) {
+                EXPECT_TRUE(port);
+            }
+        }
+    }
+}

@@ -1,0 +1,88 @@
+// Feeds arbitrary frames to every reader of frame bytes: the explorer tree, the list row texts, the capture
+// filters and the field byte ranges (for every tree item, and for a label made of fuzzed bytes).
+//
+// Input: two bytes of filter switches, one byte k, k bytes of label text, then the frame.
+#include "app/PacterraDoc.h"
+#include "decode/CaptureFilter.h"
+#include "decode/FieldByteRange.h"
+#include "decode/FrameFieldLengths.h"
+#include "decode/PacketTreeBuilder.h"
+#include "decode/RowTexts.h"
+#include "framework/WordArray.h"
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+void check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 3)
+        return 0;
+    const unsigned switches = data[0] | data[1] << 8;
+    const std::size_t labelLength = std::min<std::size_t>(data[2], size - 3);
+    const CString label(reinterpret_cast<const char*>(data + 3), static_cast<int>(labelLength));
+    // A heap copy of exactly the frame's bytes, so that any read past them is caught.
+    const std::vector<BYTE> frame(data + 3 + labelLength, data + size);
+    const int n = static_cast<int>(frame.size());
+
+    CCaptureFilter filter;
+    bool CCaptureFilter::*const flags[] = {
+        &CCaptureFilter::m_bFilterArp, &CCaptureFilter::m_bFilterIcmp, &CCaptureFilter::m_bFilterTcp,
+        &CCaptureFilter::m_bFilterUdp, &CCaptureFilter::m_bFilterOthers, &CCaptureFilter::m_bPortHttp,
+        &CCaptureFilter::m_bPortSmtp, &CCaptureFilter::m_bPortPop3, &CCaptureFilter::m_bPortFtp,
+        &CCaptureFilter::m_bPortTelnet,
+    };
+    for (int i = 0; i < 10; ++i)
+        filter.*flags[i] = (switches >> i & 1) != 0;
+    filter.IsProtocolFiltered(frame.data(), n);
+    if (filter.IsPortFiltered(frame.data(), n) == false && filter.IsPortFilterOn())
+        check(n >= 38);
+
+    const CRowTexts row = CRowTexts::FromBytes(frame.data(), n);
+    CWordArray words;
+    words.AppendBytes(frame.data(), n);
+    const CRowTexts again = CRowTexts::FromWords(words);
+    for (int column = 3; column <= 7; ++column)
+        check(row.GetColumn(column) == again.GetColumn(column));
+
+    CPacketTree tree;
+    check(BuildPacketTree(1, words, tree) == (n > 0));
+    if (n == 0)
+        return 0;
+
+    CPacterraDoc doc;
+    doc.AddPacket(1, frame.data(), n, "00:00:00,000 ");
+    const CFrameFieldLengths lengths(frame.data(), n);
+    const CString& top = tree.GetItem(tree.m_nRoot).text;
+    for (int i = 0; i < tree.GetCount(); ++i) {
+        const CPacketTreeItem& item = tree.GetItem(i);
+        check(item.parent < i);
+        if (item.parent == CPacketTree::kNone)
+            continue;
+        const CString& parent = tree.GetItem(item.parent).text;
+        int first = 0;
+        int last = 0;
+        const bool found = doc.GetFieldByteRange(top, parent, item.text, first, last);
+        int first2 = 0;
+        int last2 = 0;
+        check(GetFieldByteRange(lengths, top, parent, item.text, first2, last2) == found);
+        check(first == first2 && last == last2);
+        check(found ? 0 <= first && first <= last : first == 0 && last == 0);
+        // A field item is shown only when its bytes are all captured.
+        if (found && tree.GetDepth(i) >= 2)
+            check(last < n);
+        // Any label under any parent: a range, if one, is in order.
+        if (GetFieldByteRange(lengths, top, parent, label, first, last))
+            check(0 <= first && first <= last);
+        if (GetFieldByteRange(lengths, label, parent, item.text, first, last))
+            check(0 <= first && first <= last);
+    }
+    return 0;
+}

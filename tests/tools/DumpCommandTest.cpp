@@ -1,0 +1,218 @@
+#include "FrameBuilder.h"
+#include "app/PacterraDoc.h"
+#include "tools/pacterra-dump/DumpCommand.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+namespace {
+struct Result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+Result run(std::vector<std::string> args)
+{
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = CDumpCommand(out, err).Run(args);
+    return {status, out.str(), err.str()};
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// A failure is exactly one line on the error stream and nothing on the output.
+void expectFailure(const Result& result, const std::string& start)
+{
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_EQ(result.err.back(), '\n');
+    EXPECT_EQ(result.err.rfind(start, 0), 0u) << result.err;
+}
+
+// A capture of four records: a TCP frame, an ARP request, a record without bytes and a 20-byte runt numbered 10.
+class DumpCommandTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        CPacterraDoc doc;
+        const auto tcp = FrameBuilder::Tcp().withPorts(1025, 80).withPayload(6).build();
+        const auto arp = FrameBuilder::Arp().build();
+        const auto runt = FrameBuilder::Tcp().build();
+        doc.AddPacket(1, tcp.data(), static_cast<int>(tcp.size()), "10:00:00,001 ");
+        doc.AddPacket(2, arp.data(), static_cast<int>(arp.size()), "10:00:01,250 ");
+        doc.AddPacket(3, nullptr, 0, "10:00:02,999999 ");
+        doc.AddPacket(10, runt.data(), 20, "10:00:03,000 ");
+        ASSERT_TRUE(doc.OnSaveDocument(m_file.toStdString()));
+    }
+
+    std::string path(const char* name) const { return m_dir.filePath(name).toStdString(); }
+
+    QTemporaryDir m_dir;
+    QString m_file = m_dir.filePath("capture.cap");
+    std::string m_cap = m_file.toStdString();
+};
+
+const char* const kList =
+    "1\t10:00:00,001 \t60\t00.A0.C9.14.C8.29\t00.1A.2B.3C.4D.5E\tIPv4-TCP\t192.168.1.10/1025\t10.0.0.1/80\n"
+    "2\t10:00:01,250 \t42\t00.A0.C9.14.C8.29\t00.1A.2B.3C.4D.5E\tARP\t\t\n"
+    "3\t10:00:02,999999 \t0\t\t\t\t\t\n"
+    "10\t10:00:03,000 \t20\t00.A0.C9.14.C8.29\t00.1A.2B.3C.4D.5E\tIPv4\t\t\n";
+}
+
+TEST_F(DumpCommandTest, ListsOneLinePerRecord)
+{
+    const Result result = run({m_cap});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, kList);
+    EXPECT_EQ(result.err, "");
+}
+
+TEST_F(DumpCommandTest, TreeWithRanges)
+{
+    const Result result = run({"--tree", "2", "--ranges", m_cap});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "Packet Number:2\t-\n"
+              "  Ethernet Header\t0-13\n"
+              "    Dst Mac Address:00.1A.2B.3C.4D.5E\t0-5\n"
+              "    Src Mac Address:00.A0.C9.14.C8.29\t6-11\n"
+              "    Type:2054\t12-13\n"
+              "  ARP frame\t14-41\n"
+              "    Hardware Type: 1-(10Mb Ethernet)\t14-15\n"
+              "    Protocol Type: 2048-(IPv4)   \t16-17\n"
+              "    Hardware address length: 6\t18-18\n"
+              "    Protocol address length: 4\t19-19\n"
+              "    Operation: 1-(ARP Request)     \t20-21\n"
+              "    Sender Hardware Address:00.A0.C9.14.C8.29\t22-27\n"
+              "    Sender Protocol Address: 192.168.1.10\t28-31\n"
+              "    Target Hardware Address:00.00.00.00.00.00\t32-37\n"
+              "    Target Protocol Address: 10.0.0.1\t38-41\n");
+
+    // The TCP packet: the flag items sit one level deeper and have no range; the data has one.
+    const Result tcp = run({"--ranges", "--tree", "1", m_cap});
+    EXPECT_EQ(tcp.status, 0);
+    EXPECT_NE(tcp.out.find("    Flags: 0x18\t47-47\n      FIN: 0 -(No more data from sender)\t-\n"), std::string::npos)
+        << tcp.out;
+    EXPECT_NE(tcp.out.find("\n  Data\t54-59\n    6 byte(s) of data\t54-59\n"), std::string::npos) << tcp.out;
+
+    // Without --ranges, the bare texts; the runt's IP header has the fields it has and ends there.
+    const Result runt = run({"--tree", "10", m_cap});
+    EXPECT_EQ(runt.status, 0);
+    EXPECT_EQ(runt.out,
+              "Packet Number:10\n"
+              "  Ethernet Header\n"
+              "    Dst Mac Address:00.1A.2B.3C.4D.5E\n"
+              "    Src Mac Address:00.A0.C9.14.C8.29\n"
+              "    Type:2048\n"
+              "  IP Header\n"
+              "    Version: 4\n"
+              "    Header length: 20 bytes\n"
+              "    Type of service: 0\n"
+              "    Total Len: 40 bytes\n"
+              "    Identification: 4660\n");
+}
+
+TEST_F(DumpCommandTest, TreeOfAMissingOrEmptyPacket)
+{
+    expectFailure(run({"--tree", "4", m_cap}), "pacterra-dump: no packet number 4 in " + m_cap);
+    expectFailure(run({"--tree", "0", m_cap}), "pacterra-dump: no packet number 0");
+    // A record without bytes has nothing to show.
+    const Result empty = run({"--tree", "3", "--ranges", m_cap});
+    EXPECT_EQ(empty.status, 0);
+    EXPECT_EQ(empty.out, "");
+}
+
+TEST_F(DumpCommandTest, CopyGivesTheSameBytes)
+{
+    const std::string copy = path("copy.cap");
+    const Result result = run({"--copy", copy, m_cap});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(readFile(QString::fromStdString(copy)), readFile(m_file));
+    EXPECT_FALSE(readFile(m_file).isEmpty());
+
+    expectFailure(run({"--copy", path("no/such/folder/copy.cap"), m_cap}), "pacterra-dump: Failed to save document.");
+}
+
+TEST_F(DumpCommandTest, BadFilesGiveOneLine)
+{
+    const QByteArray good = readFile(m_file);
+    writeFile(m_dir.filePath("garbage.cap"), QByteArray("this is not a capture file at all"));
+    writeFile(m_dir.filePath("cut.cap"), good.left(good.size() - 7));
+    writeFile(m_dir.filePath("empty.cap"), QByteArray());
+    QDir(m_dir.path()).mkdir("folder.cap");
+
+    expectFailure(run({path("missing.cap")}), "pacterra-dump: Failed to open document. " + path("missing.cap"));
+    expectFailure(run({path("folder.cap")}), "pacterra-dump: ");
+    for (const char* name : {"garbage.cap", "cut.cap", "empty.cap"}) {
+        SCOPED_TRACE(name);
+        expectFailure(run({path(name)}), "pacterra-dump: Unexpected file format. " + path(name));
+        expectFailure(run({"--tree", "1", path(name)}), "pacterra-dump: Unexpected file format.");
+        expectFailure(run({"--copy", path("out.cap"), path(name)}), "pacterra-dump: Unexpected file format.");
+    }
+    EXPECT_FALSE(QFile::exists(m_dir.filePath("out.cap")));
+}
+
+TEST_F(DumpCommandTest, UsageErrors)
+{
+    const std::vector<std::string> cases[] = {
+        {},
+        {"--bogus", m_cap},
+        {"--tree"},
+        {"--tree", "one", m_cap},
+        {"--tree", "1x", m_cap},
+        {"--ranges", m_cap},
+        {m_cap, m_cap},
+        {"--copy", path("x.cap"), "--tree", "1", m_cap},
+        {"--copy"},
+    };
+    for (const auto& args : cases)
+        expectFailure(run(args), "pacterra-dump: ");
+
+    const Result help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, CDumpCommand::kUsage);
+    EXPECT_EQ(help.out.rfind("Usage: pacterra-dump FILE.cap\n", 0), 0u);
+    // After "--" a name that starts with '-' is a file.
+    expectFailure(run({"--", "--help"}), "pacterra-dump: Failed to open document.");
+}
+
+TEST_F(DumpCommandTest, TheProgramReportsThroughItsExitStatus)
+{
+    QProcess process;
+    process.start(PACTERRA_DUMP_PATH, {m_file});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(process.readAllStandardOutput().toStdString(), kList);
+
+    process.start(PACTERRA_DUMP_PATH, {m_dir.filePath("missing.cap")});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_EQ(process.readAllStandardOutput(), QByteArray());
+    const QByteArray err = process.readAllStandardError();
+    EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
+    EXPECT_TRUE(err.startsWith("pacterra-dump: Failed to open document.")) << err.toStdString();
+}

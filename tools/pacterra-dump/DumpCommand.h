@@ -1,0 +1,26 @@
+#pragma once
+// CDumpCommand: the work of pacterra-dump, apart from main so that it can be run in-process.
+//
+//   pacterra-dump FILE.cap                      the packet list: one line per record, eight TAB-separated texts
+//   pacterra-dump --tree N [--ranges] FILE.cap  the explorer tree of packet number N, one item a line
+//   pacterra-dump --copy OUT.cap FILE.cap       load and save again
+//   pacterra-dump --help
+//
+// Every failure is one line on the error stream and exit status 1.
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+class CDumpCommand {
+public:
+    CDumpCommand(std::ostream& out, std::ostream& err) : m_out(out), m_err(err) {}
+
+    // `args` without the program name; returns the exit status.
+    int Run(const std::vector<std::string>& args);
+
+    static const char* const kUsage;
+
+private:
+    std::ostream& m_out;
+    std::ostream& m_err;
+};

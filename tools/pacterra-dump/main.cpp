@@ -1,0 +1,13 @@
+// pacterra-dump: prints what the analyser shows of a capture file, for scripts (see DumpCommand.h).
+#include "framework/MessageBox.h"
+#include "tools/pacterra-dump/DumpCommand.h"
+
+#include <iostream>
+
+int main(int argc, char** argv)
+{
+    AfxSetAppName("pacterra-dump");
+    std::ios::sync_with_stdio(false);
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    return CDumpCommand(std::cout, std::cerr).Run(args);
+}
