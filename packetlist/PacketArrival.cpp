@@ -9,6 +9,11 @@
 #include <algorithm>
 #include <ctime>
 
+void CArrivalHost::ShowBufferFull()
+{
+    AfxMessageBox(CPacketArrival::kBufferFull, MB_ICONINFORMATION);
+}
+
 CString CPacketArrival::TimeText(long seconds, long microseconds)
 {
     const std::time_t t = static_cast<std::time_t>(seconds);
@@ -32,7 +37,7 @@ CPacketArrival::Outcome CPacketArrival::OnPacketArrived(const pcap_pkthdr* heade
     if (GetBufferUsage() >= 100) {
         m_pHost->StopCapture();
         m_pHost->SetFilteredCount(m_nFiltered);
-        AfxMessageBox(kBufferFull, MB_ICONINFORMATION);
+        m_pHost->ShowBufferFull();
         return BufferFull;
     }
     const int caplen = static_cast<int>(header->caplen);
@@ -44,10 +49,11 @@ CPacketArrival::Outcome CPacketArrival::OnPacketArrived(const pcap_pkthdr* heade
     m_pHost->SetCapturedCount(++m_nCaptured);
     const int number = m_pHost->GetRowCount() + 1;
     // The record keeps the wire length; only the captured bytes exist to be stored.
-    const bool stored = m_pDoc->AddPacket(number, data, static_cast<int>(header->len),
-                                          TimeText(header->ts.tv_sec, header->ts.tv_usec), caplen);
+    const CString time = TimeText(header->ts.tv_sec, header->ts.tv_usec);
+    const int length = static_cast<int>(header->len);
+    const bool stored = m_pDoc->AddPacket(number, data, length, time, caplen);
     m_nBufferBytes += header->len;
-    m_pHost->AppendRow(number, stored);
+    m_pHost->AppendRow(number, stored, time, length);
     m_pHost->SetBufferUsage(GetBufferUsage());
     return Captured;
 }

@@ -20,13 +20,16 @@ public:
     virtual const CCaptureFilter& GetCaptureFilter() const = 0;
     // Rows shown so far; the next accepted frame gets number GetRowCount() + 1.
     virtual int GetRowCount() const = 0;
-    // A row for the frame just accepted; `stored` is false when the document could not keep it.
-    virtual void AppendRow(int number, bool stored) = 0;
+    // A row for the frame just accepted: the document's tail record, or, when the document could not keep
+    // it (`stored` false), a row of its number, time and wire length alone.
+    virtual void AppendRow(int number, bool stored, const CString& time, int length) = 0;
     virtual void SetCapturedCount(int count) = 0;
     virtual void SetFilteredCount(int count) = 0;
     virtual void SetBufferUsage(int percent) = 0;
     // The buffer is full: stop the capture (the frame in hand is dropped).
     virtual void StopCapture() = 0;
+    // Tells the user that the buffer is full.
+    virtual void ShowBufferFull();
 };
 
 class CPacketArrival {
@@ -41,6 +44,7 @@ public:
 
     // Fill of the buffer in percent, 0 to 100: stored wire lengths over (setting + 1) x 1 000 000 bytes.
     int GetBufferUsage() const;
+    void SetDocument(CPacterraDoc* doc) { m_pDoc = doc; }
     // 0 to 99: a buffer of (setting + 1) MB.
     void SetBufferSize(int setting) { m_nBufferSize = setting; }
     int GetBufferSize() const { return m_nBufferSize; }
