@@ -33,6 +33,7 @@ public:
     // Shows page `nTab`; false for an index out of range. Does not notify the parent.
     bool SetActiveTab(int nTab);
 
+    int GetDlgCtrlID() const { return m_nId; }
     int GetTabCount() const { return static_cast<int>(m_tabs.size()); }
     int GetActiveTab() const { return m_nActiveTab; }
     QWidget* GetPage(int nTab) const;

@@ -5,6 +5,7 @@
 #include "framework/Profile.h"
 #include "framework/ui/ScrollCodes.h"
 #include "settings/ProfileKeys.h"
+#include "widgets/FlatTabCtrl.h"
 
 #include <QApplication>
 #include <QDir>
@@ -326,4 +327,16 @@ TEST_F(HexCtrlTest, Gallery)
     narrow->SetSelection(6, 11);
     save(*narrow, "hex-60-narrow");
     EXPECT_EQ(large->GetHexCtrl().GetLength(), 1514);
+
+    // As the "Packet Output" pane shows it: the page of a flat tab control.
+    CFlatTabCtrl pane;
+    pane.resize(640, 220);
+    auto* page = new CHexOutputWnd;
+    pane.AddTab(page, "Packet Output");
+    pane.show();
+    page->SetData(Words(Frame1514()));
+    page->SetSelection(34, 53);
+    Settle(*page);
+    EXPECT_EQ(page->GetHexCtrl().size(), QSize(pane.GetPageArea().width() - 1, pane.GetPageArea().height()));
+    EXPECT_TRUE(pane.grab().toImage().save(QStringLiteral(PACTERRA_GALLERY_DIR "/pane-packet-output.png")));
 }

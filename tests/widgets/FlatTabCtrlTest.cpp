@@ -39,6 +39,7 @@ protected:
         parent->resize(420, 200);
         tabs = new CFlatTabCtrl;
         ASSERT_TRUE(tabs->Create(CFlatTabCtrl::FTS_FLAT, QRect(10, 20, 300, 120), parent.get(), 1));
+        ASSERT_EQ(tabs->GetDlgCtrlID(), 1);
         parent->show();
     }
 
