@@ -139,7 +139,15 @@ void CHexCtrl::PostUpdateScrollBars()
 
 void CHexCtrl::UpdateScrollBars()
 {
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Policies are only changed when they differ, so that settling the scroll bar never starts another
+    // layout and paint by itself.
+    auto setPolicy = [this](Qt::Orientation orientation, Qt::ScrollBarPolicy policy) {
+        if (orientation == Qt::Horizontal && horizontalScrollBarPolicy() != policy)
+            setHorizontalScrollBarPolicy(policy);
+        else if (orientation == Qt::Vertical && verticalScrollBarPolicy() != policy)
+            setVerticalScrollBarPolicy(policy);
+    };
+    setPolicy(Qt::Horizontal, Qt::ScrollBarAlwaysOff);
     if (!HasScrollMargin())
         return;
     QScrollBar* pBar = verticalScrollBar();
@@ -151,9 +159,9 @@ void CHexCtrl::UpdateScrollBars()
         pBar->setValue(std::min(m_layout.topLine, m_layout.maxTopLine));
         m_bSettingScrollBar = false;
         pBar->setEnabled(true);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        setPolicy(Qt::Vertical, Qt::ScrollBarAlwaysOn);
     } else {
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setPolicy(Qt::Vertical, Qt::ScrollBarAlwaysOff);
     }
 }
 

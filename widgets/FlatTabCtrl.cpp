@@ -242,9 +242,12 @@ void CFlatTabCtrl::PassToParent(QMouseEvent* event)
 
 void CFlatTabCtrl::mousePressEvent(QMouseEvent* event)
 {
-    event->accept();
-    if (event->button() != Qt::LeftButton)
+    // Other buttons travel on to the parent as usual (a pane's context menu, for one).
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
         return;
+    }
+    event->accept();
     const QPoint pt = event->position().toPoint();
     const int nTab = TabFromPoint(pt);
     if (nTab >= 0) {
@@ -262,9 +265,11 @@ void CFlatTabCtrl::mousePressEvent(QMouseEvent* event)
 
 void CFlatTabCtrl::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    event->accept();
-    if (event->button() != Qt::LeftButton)
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
         return;
+    }
+    event->accept();
     const QPoint pt = event->position().toPoint();
     if (TabFromPoint(pt) < 0 && pt.y() >= m_nTabHeight)
         PassToParent(event);

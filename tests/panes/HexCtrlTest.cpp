@@ -299,6 +299,28 @@ TEST_F(HexCtrlTest, ShorterDataLowersTheTopLineAtTheNextPaint)
     EXPECT_GT(CountPixels(image, qRgb(255, 255, 0), hex.GetLayout().ColumnRect(CHexLayout::OffsetColumn, 0)), 0);
 }
 
+// Painting lays the dump out and settles the scroll bar; that must not start another paint by itself.
+TEST_F(HexCtrlTest, SettledControlStaysQuiet)
+{
+    class PaintCounter : public QObject {
+    public:
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    auto wnd = MakeOutput();
+    wnd->SetData(Words(Frame1514()));
+    Settle(*wnd);
+    QTest::qWait(50);
+    wnd->GetHexCtrl().viewport()->installEventFilter(&counter);
+    QTest::qWait(200);
+    EXPECT_EQ(counter.paints, 0);
+    wnd->GetHexCtrl().viewport()->removeEventFilter(&counter);
+}
+
 // Pictures for a person to look at: a 60-byte and a 1514-byte frame with a selection across lines.
 TEST_F(HexCtrlTest, Gallery)
 {
