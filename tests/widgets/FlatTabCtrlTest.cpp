@@ -135,6 +135,43 @@ TEST_F(FlatTabCtrlTest, ArrowsScrollByTwentyPixelsWithinBounds)
     EXPECT_EQ(tabs->GetScrollOffset(), 0);
 }
 
+TEST_F(FlatTabCtrlTest, HoldingAnArrowRepeatsUntilTheEnd)
+{
+    AddPages(12);
+    CTabArrows* arrows = tabs->GetArrows();
+    QTest::mousePress(arrows, Qt::LeftButton, {}, arrows->ArrowRect(CTabArrows::Right).center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tabs->GetScrollOffset() == tabs->GetMaxOffset(); }, 10000));
+    QTest::mouseRelease(arrows, Qt::LeftButton, {}, arrows->ArrowRect(CTabArrows::Right).center());
+    EXPECT_FALSE(ArrowEnabled(tabs, CTabArrows::Right));
+}
+
+TEST_F(FlatTabCtrlTest, LargeApplicationFontIsFittedToTheTabs)
+{
+    const QFont saved = QApplication::font();
+    QFont large = saved;
+    large.setPixelSize(40);
+    QApplication::setFont(large);
+    CFlatTabCtrl big;
+    EXPECT_LE(QFontMetrics(big.GetTabFont()).height() + 2, big.GetTabHeight());
+    EXPECT_GT(QFontMetrics(big.GetTabFont()).height() + 4, big.GetTabHeight());   // no smaller than needed
+    EXPECT_EQ(big.GetTabFont().family(), QStringLiteral("Arial"));
+    QApplication::setFont(saved);
+}
+
+TEST_F(FlatTabCtrlTest, ActiveTabFollowsTheWindowColour)
+{
+    AddPages(2);
+    const QPalette saved = QApplication::palette();
+    QPalette changed = saved;
+    changed.setColor(QPalette::Base, QColor(250, 240, 200));
+    QApplication::setPalette(changed);
+    QCoreApplication::processEvents();
+    const QImage image = tabs->grab().toImage();
+    const QRect tab = tabs->GetTabRect(0);
+    EXPECT_EQ(image.pixel(tab.x() + 5, tab.y() + 1), qRgb(250, 240, 200));
+    QApplication::setPalette(saved);
+}
+
 TEST_F(FlatTabCtrlTest, WideningTheControlClampsTheOffset)
 {
     AddPages(6);
