@@ -12,6 +12,11 @@ std::map<UINT, CMenuTemplate>& Menus()
     static std::map<UINT, CMenuTemplate> menus;
     return menus;
 }
+std::map<UINT, std::vector<UINT>>& Toolbars()
+{
+    static std::map<UINT, std::vector<UINT>> toolbars;
+    return toolbars;
+}
 }
 
 QString ResourcePath(ResourceKind kind, UINT id)
@@ -62,4 +67,15 @@ const CMenuTemplate* FindMenuResource(UINT id)
 {
     const auto it = Menus().find(id);
     return it == Menus().end() ? nullptr : &it->second;
+}
+
+void RegisterToolbarResource(UINT id, std::vector<UINT> commands)
+{
+    Toolbars()[id] = std::move(commands);
+}
+
+const std::vector<UINT>* FindToolbarResource(UINT id)
+{
+    const auto it = Toolbars().find(id);
+    return it == Toolbars().end() ? nullptr : &it->second;
 }

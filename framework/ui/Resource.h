@@ -47,3 +47,8 @@ using CMenuTemplate = std::vector<CMenuTemplateItem>;
 // Registers menu `id` (replacing an earlier one of that number) and finds it; null when unknown.
 void RegisterMenuResource(UINT id, CMenuTemplate menu);
 const CMenuTemplate* FindMenuResource(UINT id);
+
+// A toolbar resource: the commands of its buttons in order (0 for a separator); its pictures are the bitmap
+// resource of the same number, one picture per command side by side.
+void RegisterToolbarResource(UINT id, std::vector<UINT> commands);
+const std::vector<UINT>* FindToolbarResource(UINT id);
