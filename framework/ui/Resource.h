@@ -37,6 +37,12 @@ enum : UINT {
 
 // One item of a menu template: a command (text and id), a separator, or a popup with items of its own.
 struct CMenuTemplateItem {
+    CMenuTemplateItem(CString itemText, UINT itemId = 0, UINT itemFlags = MF_STRING,
+                      std::vector<CMenuTemplateItem> popupItems = {})
+        : text(std::move(itemText)), id(itemId), flags(itemFlags), items(std::move(popupItems))
+    {
+    }
+
     CString text;
     UINT id = 0;
     UINT flags = MF_STRING;

@@ -40,7 +40,7 @@ TEST(ShellExecuteOpenTest, MissingOpenerIsNoAssociationAndLingeringOpenerIsSucce
     EXPECT_EQ(ShellExecuteOpen("mailto:info@example.org", SW_SHOW), SE_ERR_NOASSOC);
 
     // An opener that waits for the program it started has not failed.
-    programs.opener = fake.WriteRecorder("slow-opener", "sleep 30");
+    programs.opener = fake.WriteRecorder("slow-opener", "exec >/dev/null 2>&1\nsleep 5");
     programs.openerWaitMs = 200;
     SetShellPrograms(programs);
     EXPECT_EQ(ShellExecuteOpen("mailto:info@example.org", SW_SHOW), SHELL_SUCCESS);

@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <cstdlib>
+
 inline void SendMouse(QWidget* widget, QEvent::Type type, QPoint pos, Qt::MouseButton button = Qt::NoButton,
                       Qt::MouseButtons buttons = Qt::NoButton)
 {
@@ -41,5 +43,19 @@ inline int CountColour(const QImage& image, const QRect& area, const QColor& col
     for (int y = clipped.top(); y <= clipped.bottom(); ++y)
         for (int x = clipped.left(); x <= clipped.right(); ++x)
             count += QColor(image.pixel(x, y)).rgb() == colour.rgb();
+    return count;
+}
+
+// How many pixels inside `area` lie within `tolerance` of `colour` in every channel (text is antialiased).
+inline int CountNear(const QImage& image, const QRect& area, const QColor& colour, int tolerance = 40)
+{
+    int count = 0;
+    const QRect clipped = area.intersected(image.rect());
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y)
+        for (int x = clipped.left(); x <= clipped.right(); ++x) {
+            const QColor c(image.pixel(x, y));
+            count += std::abs(c.red() - colour.red()) <= tolerance && std::abs(c.green() - colour.green()) <= tolerance &&
+                     std::abs(c.blue() - colour.blue()) <= tolerance;
+        }
     return count;
 }
