@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSoundEffect>
+#include <QToolTip>
 #include <QUrl>
 
 #include <cstring>
@@ -176,7 +177,12 @@ void CImageButton::SetTooltipText(const char* text, bool activate)
 {
     if (!text)
         return;
-    setToolTip(QString::fromLocal8Bit(text));
+    // Tips wider than the maximum tip width wrap onto more lines.
+    const QString tip = QString::fromLocal8Bit(text);
+    if (QFontMetrics(QToolTip::font()).horizontalAdvance(tip) > kMaxTipWidth)
+        setToolTip(QStringLiteral("<table width=%1><tr><td>%2</td></tr></table>").arg(kMaxTipWidth).arg(tip.toHtmlEscaped()));
+    else
+        setToolTip(tip);
     m_bTooltipActive = activate;
 }
 

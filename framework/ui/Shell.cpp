@@ -1,5 +1,6 @@
 #include "framework/ui/Shell.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -186,17 +187,23 @@ int ShellExecuteOpen(const CString& target, int /*showCmd*/)
     pid_t done = 0;
     QElapsedTimer clock;
     clock.start();
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        done = waitpid(pid, &status, WNOHANG);
-        if (done != 0 || clock.elapsed() >= g_programs.openerWaitMs)
-            loop.quit();
-    });
-    poll.start(10);
     done = waitpid(pid, &status, WNOHANG);
-    if (done == 0)
+    if (done == 0 && QCoreApplication::instance()) {
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            done = waitpid(pid, &status, WNOHANG);
+            if (done != 0 || clock.elapsed() >= g_programs.openerWaitMs)
+                loop.quit();
+        });
+        poll.start(10);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    // Without an application there are no events to process: just wait.
+    while (done == 0 && clock.elapsed() < g_programs.openerWaitMs) {
+        usleep(10000);
+        done = waitpid(pid, &status, WNOHANG);
+    }
     if (done == 0) {
         ReapLater(pid);
         return SHELL_SUCCESS;

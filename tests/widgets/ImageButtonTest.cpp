@@ -522,6 +522,22 @@ TEST_F(ImageButtonTest, TooltipShowsOnlyWhileActive)
     EXPECT_TRUE(QToolTip::isVisible());
     EXPECT_EQ(QToolTip::text(), "Install Pacterra");
     QToolTip::hideText();
+
+    // A long tip wraps within the maximum tip width.
+    QString words;
+    for (int i = 0; i < 40; ++i)
+        words += "capture filter ";
+    button->SetTooltipText(words.toLocal8Bit().constData(), true);
+    QApplication::sendEvent(button, &help);
+    ASSERT_TRUE(QToolTip::isVisible());
+    QWidget* tip = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel") && w->isVisible())
+            tip = w;
+    ASSERT_NE(tip, nullptr);
+    EXPECT_LE(tip->width(), CImageButton::kMaxTipWidth + 30);
+    EXPECT_GT(tip->height(), 3 * QFontMetrics(QToolTip::font()).height());
+    QToolTip::hideText();
 }
 
 } // namespace
