@@ -206,7 +206,11 @@ QPoint CLinkLabel::GetMessagePos() const
 void CLinkLabel::mousePressEvent(QMouseEvent* event)
 {
     m_bPressed = event->button() == Qt::LeftButton;
-    QLabel::mousePressEvent(event);
+    // The label takes its clicks; a plain label would let them through to the dialog.
+    if (m_bPressed && m_bAttached)
+        event->accept();
+    else
+        QLabel::mousePressEvent(event);
 }
 
 void CLinkLabel::mouseReleaseEvent(QMouseEvent* event)

@@ -33,13 +33,15 @@ QString ResourcePath(ResourceKind kind, UINT id)
 
 QPixmap LoadIconResource(UINT id, int size)
 {
-    const QIcon icon(ResourcePath(ResourceKind::Icon, id));
+    const QString path = ResourcePath(ResourceKind::Icon, id);
+    if (size <= 0)
+        return QPixmap(path);
+    // An icon file may hold several sizes: take the best one, scaled when none is exactly as large as asked.
+    const QIcon icon(path);
     if (icon.isNull())
         return {};
-    const QList<QSize> sizes = icon.availableSizes();
-    const QSize want = size > 0 ? QSize(size, size) : (sizes.isEmpty() ? QSize(32, 32) : sizes.first());
+    const QSize want(size, size);
     QPixmap pixmap = icon.pixmap(want, 1.0);
-    // A picture of another size is scaled, so the icon is exactly as large as asked.
     if (!pixmap.isNull() && pixmap.size() != want)
         pixmap = pixmap.scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return pixmap;

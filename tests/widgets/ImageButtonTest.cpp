@@ -478,6 +478,12 @@ TEST_F(ImageButtonTest, ResourcesAndTheirFailures)
     Picture(button);
     EXPECT_EQ(button->GetLastImageRect().size(), QSize(32, 32));
 
+    // An idle icon by id keeps its own size (32 here) while the normal one is loaded at the fixed size.
+    EXPECT_EQ(button->SetIconsById(kIcon, static_cast<int>(kIcon)), 0);
+    Picture(button);
+    EXPECT_EQ(button->GetLastImageRect().size(), QSize(32, 32));
+    EXPECT_TRUE(button->GetLastDrewIdleIcon());
+
     EXPECT_EQ(button->SetIconsById(4242), 1);
     EXPECT_FALSE(button->HasIcon());
     EXPECT_EQ(button->SetIconsById(kIcon, 4242), 1);

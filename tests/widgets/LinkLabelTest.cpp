@@ -127,7 +127,10 @@ TEST_F(LinkLabelTest, ClickTurnsVisitedOrReportsTheFailure)
     CTestLinkLabel* label = MakeLabel("https://example.org/a?b=1&c=2");
     label->Attach();
 
-    Click(label, QPoint(4, 4));
+    // A real click through the window: the label, not its dialog, takes the press and the release.
+    m_parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_parent));
+    QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
     EXPECT_TRUE(label->IsVisited());
     EXPECT_FALSE(label->IsOver());
     EXPECT_EQ(fake.Args("xdg-open"), QStringList{"https://example.org/a?b=1&c=2"});
