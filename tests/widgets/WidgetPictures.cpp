@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 
 #include <cstdio>
 #include <functional>
@@ -165,5 +166,37 @@ int main(int argc, char** argv)
     popup->setActiveAction(popup->actions()[2]);
     Save(popup, out + "/menu-original.png");
     delete popup;
+
+    // A filter button with its menu dropped down, as the user sees it: button and menu on one picture.
+    QWidget bar;
+    bar.setAutoFillBackground(true);
+    bar.resize(320, 44);
+    auto* filter = new CImageButton(&bar);
+    filter->setText(QStringLiteral("Packet Filter"));
+    filter->setGeometry(10, 10, 120, 24);
+    filter->Attach();
+    filter->SetIcons(FunnelIcon(16));
+    filter->SetPopupMenu(145, &bar, CKitMenu::DrawFlat);
+    bar.show();
+    bar.activateWindow();
+    QApplication::processEvents();
+    QTimer::singleShot(50, [&] {
+        auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!open)
+            return;
+        open->setActiveAction(open->actions()[3]);
+        QApplication::processEvents();
+        const QPoint barAt = bar.mapToGlobal(QPoint(0, 0));
+        QPixmap scene(bar.width() + 40, bar.height() + open->height() + 20);
+        scene.fill(bar.palette().color(QPalette::Window));
+        QPainter p(&scene);
+        p.drawPixmap(0, 0, bar.grab());
+        p.drawPixmap(open->pos() - barAt, open->grab());
+        p.end();
+        scene.save(out + "/button-with-menu.png");
+        std::printf("%s\n", qPrintable(out + "/button-with-menu.png"));
+        open->close();
+    });
+    filter->click();
     return 0;
 }
