@@ -1,6 +1,7 @@
 #pragma once
 // CMainFrame: the analyser's main window: toolbar and adapter bar at the top, the packet list in the
 // middle, the status bar with the three counters at the bottom, and the ten capture filter switches.
+#include "decode/CaptureFilter.h"
 #include "framework/StringArray.h"
 #include "framework/ui/FrameWnd.h"
 
@@ -28,32 +29,25 @@ public:
     CAdapterComboBox* GetAdapterCombo() const { return m_cboAdapters; }
 
     // Capture filter switches.
-    bool GetFilterArp() const { return m_bFilterArp; }
-    bool GetFilterIcmp() const { return m_bFilterIcmp; }
-    bool GetFilterTcp() const { return m_bFilterTcp; }
-    bool GetFilterUdp() const { return m_bFilterUdp; }
-    bool GetFilterOthers() const { return m_bFilterOthers; }
-    bool GetPortHttp() const { return m_bPortHttp; }
-    bool GetPortSmtp() const { return m_bPortSmtp; }
-    bool GetPortPop3() const { return m_bPortPop3; }
-    bool GetPortFtp() const { return m_bPortFtp; }
-    bool GetPortTelnet() const { return m_bPortTelnet; }
-    bool IsPortFilterOn() const { return m_bPortHttp || m_bPortSmtp || m_bPortPop3 || m_bPortFtp || m_bPortTelnet; }
+    const CCaptureFilter& GetCaptureFilter() const { return m_filter; }
+    bool GetFilterArp() const { return m_filter.m_bFilterArp; }
+    bool GetFilterIcmp() const { return m_filter.m_bFilterIcmp; }
+    bool GetFilterTcp() const { return m_filter.m_bFilterTcp; }
+    bool GetFilterUdp() const { return m_filter.m_bFilterUdp; }
+    bool GetFilterOthers() const { return m_filter.m_bFilterOthers; }
+    bool GetPortHttp() const { return m_filter.m_bPortHttp; }
+    bool GetPortSmtp() const { return m_filter.m_bPortSmtp; }
+    bool GetPortPop3() const { return m_filter.m_bPortPop3; }
+    bool GetPortFtp() const { return m_filter.m_bPortFtp; }
+    bool GetPortTelnet() const { return m_filter.m_bPortTelnet; }
+    bool IsPortFilterOn() const { return m_filter.IsPortFilterOn(); }
 
     QToolBar* GetToolBar() const { return m_wndToolBar; }
     QToolBar* GetDialogBar() const { return m_wndDlgBar; }
 
 protected:
-    bool m_bFilterArp = false;
-    bool m_bFilterIcmp = false;
-    bool m_bFilterTcp = false;
-    bool m_bFilterUdp = false;
-    bool m_bFilterOthers = true;
-    bool m_bPortHttp = false;
-    bool m_bPortSmtp = false;
-    bool m_bPortPop3 = false;
-    bool m_bPortFtp = false;
-    bool m_bPortTelnet = false;
+    // The ten switches (m_bFilterArp ... m_bPortTelnet), at their defaults at every start.
+    CCaptureFilter m_filter;
 
 private:
     bool CreateToolBar();

@@ -125,16 +125,16 @@ void CFrameWnd::SetAccelerator(UINT id, const QKeySequence& keys)
     CommandAction(id)->setShortcut(keys);
 }
 
-void CFrameWnd::LoadMenu(const std::vector<CMenuDef>& menus)
+void CFrameWnd::LoadMenu(const CMenuTemplate& menus)
 {
     menuBar()->clear();
-    for (const CMenuDef& def : menus) {
-        QMenu* menu = menuBar()->addMenu(QString::fromLocal8Bit(def.text));
+    for (const CMenuTemplateItem& def : menus) {
+        QMenu* menu = menuBar()->addMenu(qstr(def.text));
         AddMenuItems(menu, def.items);
     }
 }
 
-void CFrameWnd::AddMenuItems(QMenu* menu, const std::vector<CMenuDef>& items)
+void CFrameWnd::AddMenuItems(QMenu* menu, const std::vector<CMenuTemplateItem>& items)
 {
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {
         UpdateRecentFiles(menu);
@@ -142,14 +142,14 @@ void CFrameWnd::AddMenuItems(QMenu* menu, const std::vector<CMenuDef>& items)
             if (action->data().isValid())
                 RouteUpdate(action->data().toUInt(), action);
     });
-    for (const CMenuDef& item : items) {
-        if (item.IsSeparator()) {
+    for (const CMenuTemplateItem& item : items) {
+        if (item.flags & MF_SEPARATOR) {
             menu->addSeparator();
-        } else if (item.IsPopup()) {
-            AddMenuItems(menu->addMenu(QString::fromLocal8Bit(item.text)), item.items);
+        } else if (item.flags & MF_POPUP) {
+            AddMenuItems(menu->addMenu(qstr(item.text)), item.items);
         } else {
             // The shortcut after the tab is shown by the action's own shortcut.
-            QString text = QString::fromLocal8Bit(item.text);
+            QString text = qstr(item.text);
             text = text.left(text.indexOf(QLatin1Char('\t')) < 0 ? text.size() : text.indexOf(QLatin1Char('\t')));
             QAction* action = CommandAction(item.id);
             if (action->text().isEmpty())
@@ -210,6 +210,21 @@ void CFrameWnd::SetMessageText(const CString& text)
 {
     if (m_pStatusBar)
         m_pStatusBar->SetPaneText(0, text);
+}
+
+bool CFrameWnd::OnWindowMessage(CWindowMessageEvent* message)
+{
+    if (message->m_message != WM_COMMAND)
+        return false;
+    SendCommand(LOWORD(message->m_wParam));
+    return true;
+}
+
+bool CFrameWnd::event(QEvent* event)
+{
+    if (event->type() == CWindowMessageEvent::EventType() && OnWindowMessage(static_cast<CWindowMessageEvent*>(event)))
+        return true;
+    return QMainWindow::event(event);
 }
 
 void CFrameWnd::closeEvent(QCloseEvent* event)

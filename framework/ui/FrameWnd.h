@@ -4,7 +4,8 @@
 // command that nobody serves is disabled.
 #include "framework/String.h"
 #include "framework/ui/CmdTarget.h"
-#include "framework/ui/MenuDef.h"
+#include "framework/ui/Resource.h"
+#include "framework/ui/WindowMessage.h"
 
 #include <QMainWindow>
 
@@ -33,8 +34,8 @@ public:
     void SetActiveView(CView* view) { m_pActiveView = view; }
     CView* GetActiveView() const { return m_pActiveView; }
 
-    // Builds the menu bar from a table; status prompts come from SetCommandPrompt.
-    void LoadMenu(const std::vector<CMenuDef>& menus);
+    // Builds the menu bar from a menu template; status prompts come from SetCommandPrompt.
+    void LoadMenu(const CMenuTemplate& menus);
     QMenu* FindPopup(const char* text) const;
     void SetCommandPrompt(UINT id, const CString& prompt);
     void SetAccelerator(UINT id, const QKeySequence& keys);
@@ -51,6 +52,9 @@ public:
     bool OnCmdMsg(UINT id, CCmdUI* pCmdUI) override;
 
 protected:
+    // A window message sent or posted to the frame; WM_COMMAND is routed as a command. True when handled.
+    virtual bool OnWindowMessage(CWindowMessageEvent* message);
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -59,7 +63,7 @@ protected:
     QToolBar* m_pToolBarBand = nullptr; // the bar that View > Toolbar shows and hides
 
 private:
-    void AddMenuItems(QMenu* menu, const std::vector<CMenuDef>& items);
+    void AddMenuItems(QMenu* menu, const std::vector<CMenuTemplateItem>& items);
     void UpdateRecentFiles(QMenu* menu);
     void RouteUpdate(UINT id, QAction* action);
 

@@ -36,6 +36,3 @@ enum : UINT {
     AFX_IDS_APP_TITLE = 57344,
     AFX_IDS_IDLEMESSAGE = 57345,
 };
-
-// Window messages that the Parts name, as numbers of our own message space.
-enum : UINT { WM_USER = 0x0400 };

@@ -8,46 +8,46 @@ const char* const kAppTitle = "Pacterra  Light";
 const char* const kDocTemplate = "Pacterra\n\nPacter\nPacter Files (*.cap)\n.cap\nPacterra.Document\nPacter Document";
 const char* const kIdleMessage = "Ready";
 
-std::vector<CMenuDef> MainMenu()
+CMenuTemplate MainMenu()
 {
-    const CMenuDef sep = CMenuDef::Separator();
+    const CMenuTemplateItem sep("", 0, MF_SEPARATOR);
     return {
-        {"&File", 0, {
-            {"&New\tCtrl+N", ID_FILE_NEW, {}},
-            {"&Open...\tCtrl+O", ID_FILE_OPEN, {}},
-            {"&Save\tCtrl+S", ID_FILE_SAVE, {}},
-            {"Save &As...", ID_FILE_SAVE_AS, {}},
+        {"&File", 0, MF_POPUP, {
+            {"&New\tCtrl+N", ID_FILE_NEW},
+            {"&Open...\tCtrl+O", ID_FILE_OPEN},
+            {"&Save\tCtrl+S", ID_FILE_SAVE},
+            {"Save &As...", ID_FILE_SAVE_AS},
             sep,
-            {"&Print...\tCtrl+P", ID_FILE_PRINT, {}},
-            {"Print Pre&view", ID_FILE_PRINT_PREVIEW, {}},
-            {"P&rint Setup...", ID_FILE_PRINT_SETUP, {}},
+            {"&Print...\tCtrl+P", ID_FILE_PRINT},
+            {"Print Pre&view", ID_FILE_PRINT_PREVIEW},
+            {"P&rint Setup...", ID_FILE_PRINT_SETUP},
             sep,
-            {"Recent File", ID_FILE_MRU_FILE1, {}},
+            {"Recent File", ID_FILE_MRU_FILE1},
             sep,
-            {"E&xit", ID_APP_EXIT, {}},
+            {"E&xit", ID_APP_EXIT},
         }},
-        {"&View", 0, {
-            {"&Toolbar", ID_VIEW_TOOLBAR, {}},
-            {"&Status Bar", ID_VIEW_STATUS_BAR, {}},
+        {"&View", 0, MF_POPUP, {
+            {"&Toolbar", ID_VIEW_TOOLBAR},
+            {"&Status Bar", ID_VIEW_STATUS_BAR},
             sep,
-            {"Packet Explorer", ID_VIEW_EXPLORER, {}},
-            {"Packet Output", ID_VIEW_OUTPUT, {}},
+            {"Packet Explorer", ID_VIEW_EXPLORER},
+            {"Packet Output", ID_VIEW_OUTPUT},
         }},
-        {"&Tools", 0, {
-            {"&Setup", ID_SETUP, {}},
+        {"&Tools", 0, MF_POPUP, {
+            {"&Setup", ID_SETUP},
             sep,
-            {"Pachet Filter", 0, {
-                {"ARP", ID_TOOLS_ARP, {}},
-                {"ICMP", ID_TOOLS_ICMP, {}},
-                {"TCP", ID_TOOLS_TCP, {}},
-                {"UDP", ID_TOOLS_UDP, {}},
-                {"Others...", ID_TOOLS_OTHERS, {}},
+            {"Pachet Filter", 0, MF_POPUP, {
+                {"ARP", ID_TOOLS_ARP},
+                {"ICMP", ID_TOOLS_ICMP},
+                {"TCP", ID_TOOLS_TCP},
+                {"UDP", ID_TOOLS_UDP},
+                {"Others...", ID_TOOLS_OTHERS},
             }},
         }},
-        {"&Help", 0, {
-            {"&Help", ID_HELP, {}},
+        {"&Help", 0, MF_POPUP, {
+            {"&Help", ID_HELP},
             sep,
-            {"&About Pacterra...", ID_APP_ABOUT, {}},
+            {"&About Pacterra...", ID_APP_ABOUT},
         }},
     };
 }

@@ -2,7 +2,7 @@
 // The analyser's texts and tables: the application title, the document template string, the main menu,
 // the command prompts, the toolbar layout and the adapter bar's dialog template.
 #include "framework/String.h"
-#include "framework/ui/MenuDef.h"
+#include "framework/ui/Resource.h"
 
 #include <vector>
 
@@ -10,7 +10,7 @@ extern const char* const kAppTitle;         // string 57344
 extern const char* const kDocTemplate;      // string 128
 extern const char* const kIdleMessage;      // the message pane's idle text
 
-std::vector<CMenuDef> MainMenu();           // menu 128
+CMenuTemplate MainMenu();                   // menu 128
 // Status-bar prompt of a command, "" when it has none.
 CString CommandPrompt(UINT id);
 // Toolbar 128, left to right; ID_SEPARATOR for a separator.

@@ -1,6 +1,7 @@
 #pragma once
 // Resource and command ids of the analyser.
 #include "framework/ui/StdIds.h"
+#include "framework/ui/WindowMessage.h"
 
 enum : UINT {
     // Menus, toolbar, accelerators, icon and the document template string share this id.
@@ -11,7 +12,6 @@ enum : UINT {
     IDD_SETUP_COLOR = 107,
     IDB_ADAPTER = 130,
     IDB_EXPLORER_TREE = 131,
-    IDB_CAPTION_GLYPHS = 132,
     IDB_SMALL_ICONS = 134,
     IDD_NETWORK_ADAPTERS = 135,
     IDC_HAND = 137,
