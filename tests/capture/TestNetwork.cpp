@@ -1,8 +1,6 @@
 #include "TestNetwork.h"
 
 #include <QCoreApplication>
-#include <QProcess>
-#include <QStringList>
 #include <QThread>
 
 #include <arpa/inet.h>
@@ -13,6 +11,7 @@
 #include <netinet/in.h>
 #include <sched.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -33,16 +32,35 @@ bool InCi()
 
 int Run(const std::string& program, const std::vector<std::string>& args, std::string* errors)
 {
-    QStringList list;
+    // fork and exec rather than QProcess: ThreadSanitizer follows a plain fork, not Qt's own clone.
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0)
+        return -1;
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& arg : args)
-        list << QString::fromStdString(arg);
-    QProcess process;
-    process.start(QString::fromStdString(program), list);
-    if (!process.waitForStarted(10000) || !process.waitForFinished(30000))
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(pipeFds[1], STDERR_FILENO);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        execvp(program.c_str(), argv.data());
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    close(pipeFds[0]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child)
         return -1;
     if (errors)
-        *errors = process.readAllStandardError().toStdString();
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        *errors = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 }
 
