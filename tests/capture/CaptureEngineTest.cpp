@@ -219,6 +219,33 @@ TEST_F(LoopbackCapture, StopFromInsideTheHandlerDoesNotWaitAndEndsTheBatch)
     EXPECT_TRUE(m_receiver.m_endings.empty());
 }
 
+TEST_F(LoopbackCapture, StopAndStartFromInsideTheHandler)
+{
+    // A receiver that restarts the capture from its handler: the first run's thread still waits for this
+    // very handler, so the new run must not wait for it either.
+    bool restarted = false;
+    m_receiver.m_afterFrame = [&](const Frame& frame) {
+        if (restarted || m_sender.SequenceOf(frame.bytes) < 0)
+            return;
+        restarted = true;
+        m_engine.Stop();
+        EXPECT_TRUE(m_engine.Start("lo"));
+    };
+    ASSERT_TRUE(m_engine.Start("lo"));
+    int next = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        for (int i = 0; i < 20 && !restarted; ++i)
+            m_sender.Send(next++);
+        return restarted;
+    }));
+    const std::size_t before = m_receiver.m_frames.size();
+    ASSERT_TRUE(WaitUntilReading());
+    EXPECT_GT(m_receiver.m_frames.size(), before);
+    EXPECT_TRUE(m_engine.IsCapturing());
+    EXPECT_TRUE(m_engine.Stop());
+    EXPECT_FALSE(m_engine.IsThreadRunning());
+}
+
 TEST_F(LoopbackCapture, StopWhileADeliveryWaitsDropsItWithoutTheEventLoop)
 {
     ASSERT_TRUE(m_engine.Start("lo"));
