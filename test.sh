@@ -23,4 +23,5 @@ echo "== fuzz smoke runs"
 ctest --test-dir build/fuzz -j "$jobs" --output-on-failure || status=1
 echo "== tests"
 ctest --test-dir build/test -j "$jobs" --output-on-failure --timeout 600 || status=1
+./scripts/test-tsan.sh || status=1
 exit $status

@@ -1,0 +1,300 @@
+// Capture benchmark: the highest rate at which the engine hands every frame to a storing receiver on the
+// user-interface thread with no kernel drop, for a given frame size, beside tcpdump -w /dev/null on the
+// same generator. Needs root (veth pair, namespace, capture). bench/run-capture.sh runs it.
+//
+//   capture_bench --framegen PATH [--size 64] [--seconds 10] [--steps 4] [--rate R]
+//
+// Each trial: the generator (in a namespace, on the peer of the captured veth end) offers frames for the
+// given time, at a set rate or as fast as it can; "offered" is what reached the captured end (its
+// rx_packets). A trial is loss-free when every offered frame was delivered (the engine) or captured
+// (tcpdump), and the library reports no kernel drop. The search starts at the generator's full rate and
+// halves the interval between the best loss-free and the lowest lossy rate `steps` times.
+#include "capture/CaptureEngine.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+#include <QTimer>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+struct Options {
+    QString framegen;
+    int size = 64;
+    double seconds = 10;
+    int steps = 4;
+    double rate = -1; // one trial of each at this rate instead of a search
+};
+
+struct Trial {
+    double rate = 0;       // asked of the generator; 0 = as fast as it can
+    double offered = 0;    // frames/s that reached the captured device
+    quint64 frames = 0;    // frames that reached it
+    quint64 taken = 0;     // frames delivered (engine) or captured (tcpdump)
+    quint64 kernelDrops = 0;
+    quint64 disorder = 0;  // frames delivered out of sequence (engine)
+    bool lossless() const { return taken == frames && kernelDrops == 0 && disorder == 0 && frames > 0; }
+};
+
+int RunQuiet(const QString& program, const QStringList& args)
+{
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForFinished(30000))
+        return -1;
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+// The veth pair: `capture` here, `peer` in a namespace of its own where the generator runs.
+class Veth {
+public:
+    Veth()
+        : ns(QString("pacterra-bench-%1").arg(getpid())), capture(QString("pcb%1a").arg(getpid())),
+          peer(QString("pcb%1b").arg(getpid()))
+    {
+        ok = RunQuiet("ip", {"netns", "add", ns}) == 0
+            && RunQuiet("ip", {"link", "add", capture, "type", "veth", "peer", "name", peer, "netns", ns}) == 0
+            && RunQuiet("ip", {"link", "set", capture, "addrgenmode", "none"}) == 0
+            && RunQuiet("ip", {"-n", ns, "link", "set", peer, "addrgenmode", "none"}) == 0
+            && RunQuiet("ip", {"link", "set", capture, "up"}) == 0
+            && RunQuiet("ip", {"-n", ns, "link", "set", peer, "up"}) == 0;
+    }
+    ~Veth()
+    {
+        RunQuiet("ip", {"link", "del", capture});
+        RunQuiet("ip", {"netns", "del", ns});
+    }
+    quint64 RxPackets() const
+    {
+        std::ifstream in("/sys/class/net/" + capture.toStdString() + "/statistics/rx_packets");
+        quint64 n = 0;
+        in >> n;
+        return n;
+    }
+
+    QString ns, capture, peer;
+    bool ok = false;
+};
+
+// Stores every frame as the packet list would keep it: a copy into a store (a ring, so that a long run at
+// full rate does not exhaust the memory), and checks the generator's sequence numbers.
+class CStoringReceiver : public CPacketReceiver {
+public:
+    CStoringReceiver() : m_store(256u << 20) {}
+
+    void OnPacketArrived(const pcap_pkthdr* header, const BYTE* data) override
+    {
+        if (m_used + header->caplen > m_store.size())
+            m_used = 0;
+        std::memcpy(m_store.data() + m_used, data, header->caplen);
+        m_used += header->caplen;
+        if (header->caplen < 22 || data[12] != 0x88 || data[13] != 0xB5)
+            return;
+        quint64 sequence;
+        std::memcpy(&sequence, data + 14, sizeof sequence);
+        if (m_frames > 0 && sequence < m_next)
+            ++m_disorder;
+        m_next = sequence + 1;
+        ++m_frames;
+    }
+    void Reset() { m_frames = m_disorder = m_next = 0; }
+
+    quint64 m_frames = 0;
+    quint64 m_disorder = 0;
+
+private:
+    std::vector<BYTE> m_store;
+    std::size_t m_used = 0;
+    quint64 m_next = 0;
+};
+
+class Bench {
+public:
+    Bench(const Options& options, const Veth& veth) : m_options(options), m_veth(veth) {}
+
+    // Runs the generator to the end while the event loop runs; returns what it says it sent.
+    quint64 Generate(double rate, double seconds)
+    {
+        QProcess generator;
+        QEventLoop loop;
+        QObject::connect(&generator, &QProcess::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&generator, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+        generator.start("ip", {"netns", "exec", m_veth.ns, m_options.framegen, m_veth.peer,
+                               QString::number(m_options.size), QString::number(rate, 'f', 0),
+                               QString::number(seconds)});
+        loop.exec();
+        generator.waitForFinished(5000);
+        const QString out = generator.readAllStandardOutput();
+        const auto match = QRegularExpression("sent (\\d+)").match(out);
+        return match.hasMatch() ? match.captured(1).toULongLong() : 0;
+    }
+
+    void Settle(int ms)
+    {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+    Trial Engine(double rate)
+    {
+        Trial trial;
+        trial.rate = rate;
+        CStoringReceiver receiver;
+        CCaptureEngine engine;
+        engine.SetNotifyWindow(&receiver);
+        engine.Start(CString(m_veth.capture.toStdString()));
+        // Probe until the engine reads.
+        for (int i = 0; i < 50 && engine.GetFramesRead() == 0 && engine.IsCapturing(); ++i)
+            Generate(1000, 0.2), Settle(100);
+        if (!engine.IsCapturing()) {
+            std::fprintf(stderr, "engine: %s\n", engine.GetLastError().GetString());
+            return trial;
+        }
+        Settle(1200); // the probes' block is handed over
+        receiver.Reset();
+        const quint64 before = m_veth.RxPackets();
+        Generate(rate, m_options.seconds);
+        trial.frames = m_veth.RxPackets() - before;
+        // Drain: the last block comes at the latest after the read time-out.
+        for (quint64 last = ~0ull; receiver.m_frames != last && receiver.m_frames < trial.frames;) {
+            last = receiver.m_frames;
+            Settle(1500);
+        }
+        engine.Stop();
+        DWORD received = 0, dropped = 0;
+        engine.GetCaptureStats(received, dropped);
+        trial.taken = receiver.m_frames;
+        trial.kernelDrops = dropped;
+        trial.disorder = receiver.m_disorder;
+        trial.offered = static_cast<double>(trial.frames) / m_options.seconds;
+        return trial;
+    }
+
+    Trial Tcpdump(double rate)
+    {
+        Trial trial;
+        trial.rate = rate;
+        QProcess tcpdump;
+        tcpdump.setProcessChannelMode(QProcess::MergedChannels);
+        tcpdump.start("tcpdump", {"-n", "-i", m_veth.capture, "-w", "/dev/null"});
+        QString text;
+        while (!text.contains("listening on") && tcpdump.waitForReadyRead(10000))
+            text += tcpdump.readAll();
+        if (!text.contains("listening on")) {
+            std::fprintf(stderr, "tcpdump: %s\n", qPrintable(text));
+            return trial;
+        }
+        const quint64 before = m_veth.RxPackets();
+        Generate(rate, m_options.seconds);
+        trial.frames = m_veth.RxPackets() - before;
+        Settle(1500);
+        tcpdump.terminate();
+        tcpdump.waitForFinished(10000);
+        text += tcpdump.readAll();
+        const auto captured = QRegularExpression("(\\d+) packets? captured").match(text);
+        const auto dropped = QRegularExpression("(\\d+) packets? dropped by kernel").match(text);
+        trial.taken = captured.hasMatch() ? captured.captured(1).toULongLong() : 0;
+        trial.kernelDrops = dropped.hasMatch() ? dropped.captured(1).toULongLong() : ~0ull;
+        trial.offered = static_cast<double>(trial.frames) / m_options.seconds;
+        return trial;
+    }
+
+    static void Print(const char* who, const Trial& t)
+    {
+        std::printf("  %-8s asked %9.0f/s  offered %9.0f/s  frames %9llu  taken %9llu  kernel drops %6llu%s  %s\n",
+                    who, t.rate, t.offered, static_cast<unsigned long long>(t.frames),
+                    static_cast<unsigned long long>(t.taken), static_cast<unsigned long long>(t.kernelDrops),
+                    t.disorder ? "  OUT OF ORDER" : "", t.lossless() ? "loss-free" : "LOSS");
+        std::fflush(stdout);
+    }
+
+    // The highest loss-free offered rate found; `capped` when the generator's full rate was loss-free.
+    double Search(const char* who, const std::function<Trial(double)>& run, bool& capped)
+    {
+        if (m_options.rate > 0) {
+            const Trial t = run(m_options.rate);
+            Print(who, t);
+            capped = false;
+            return t.lossless() ? t.offered : 0;
+        }
+        const Trial top = run(0);
+        Print(who, top);
+        capped = top.lossless();
+        if (capped)
+            return top.offered;
+        double low = 0, high = top.offered, best = 0;
+        for (int i = 0; i < m_options.steps; ++i) {
+            const double rate = low > 0 ? (low + high) / 2 : high / 2;
+            const Trial t = run(rate);
+            Print(who, t);
+            if (t.lossless()) {
+                best = t.offered;
+                low = rate;
+            } else {
+                high = rate;
+            }
+        }
+        return best;
+    }
+
+private:
+    const Options& m_options;
+    const Veth& m_veth;
+};
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    Options options;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        const QString& key = args[i];
+        const QString& value = args[i + 1];
+        if (key == "--framegen")
+            options.framegen = value;
+        else if (key == "--size")
+            options.size = value.toInt();
+        else if (key == "--seconds")
+            options.seconds = value.toDouble();
+        else if (key == "--steps")
+            options.steps = value.toInt();
+        else if (key == "--rate")
+            options.rate = value.toDouble();
+        else {
+            std::fprintf(stderr, "unknown option %s\n", qPrintable(key));
+            return 2;
+        }
+    }
+    if (options.framegen.isEmpty() || geteuid() != 0) {
+        std::fprintf(stderr, "usage (as root): capture_bench --framegen PATH [--size 64] [--seconds 10] "
+                             "[--steps 4] [--rate R]\n");
+        return 2;
+    }
+    Veth veth;
+    if (!veth.ok) {
+        std::fprintf(stderr, "cannot set up the veth pair\n");
+        return 1;
+    }
+    Bench bench(options, veth);
+    std::printf("frames of %d bytes, %g s per trial\n", options.size, options.seconds);
+    bool engineCapped = false, tcpdumpCapped = false;
+    const double engine = bench.Search("engine", [&](double r) { return bench.Engine(r); }, engineCapped);
+    const double tcpdump = bench.Search("tcpdump", [&](double r) { return bench.Tcpdump(r); }, tcpdumpCapped);
+    std::printf("RESULT size %d: engine %s%.0f frames/s loss-free, tcpdump %s%.0f frames/s, ratio %.2f\n",
+                options.size, engineCapped ? ">=" : "", engine, tcpdumpCapped ? ">=" : "", tcpdump,
+                tcpdump > 0 ? engine / tcpdump : 0.0);
+    return 0;
+}

@@ -1,0 +1,84 @@
+#pragma once
+// CCaptureEngine: the adapters the capture library offers, and capture runs on one of them.
+//
+// One thread per run reads frames and hands them, in batches, synchronously to the receiver on the
+// user-interface thread (the thread that created the engine; it must run a Qt event loop). Every public
+// operation is for the user-interface thread. The engine stops a running capture before it goes away.
+#include "capture/AdapterInfo.h"
+#include "capture/PacketReceiver.h"
+#include "framework/ObList.h"
+#include "framework/String.h"
+#include "framework/StringArray.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class CCaptureRun;
+class CDeviceListSource;
+class CUiThreadQueue;
+
+class CCaptureEngine {
+public:
+    // The capture library's open parameters.
+    static constexpr int kSnapshotLength = 65536;
+    static constexpr int kReadTimeoutMs = 1000;
+    static constexpr int kBufferSize = 64 * 1024 * 1024; // kernel buffer: absorbs bursts of a storing receiver
+    static constexpr int kStopWaitMs = 3000;
+
+    CCaptureEngine();
+    virtual ~CCaptureEngine();
+    CCaptureEngine(const CCaptureEngine&) = delete;
+    CCaptureEngine& operator=(const CCaptureEngine&) = delete;
+
+    // Adapter list.
+    // Rebuilds the list from the library; false, after telling the user why, when it offers no adapter.
+    bool EnumerateAdapters();
+    void FreeAdapters();
+    // Appends every adapter's description, in list order.
+    void GetAdapterDescriptions(CStringArray& target) const;
+    // The device name of the adapter with exactly this description (the last one if several), or "".
+    CString GetAdapterName(CString description) const;
+
+    // Capture.
+    // Where frames go; null means frames are read and dropped.
+    void SetNotifyWindow(CPacketReceiver* receiver);
+    // Begins a run on the named device; true when its thread was created. Whether the device opens is
+    // known only later: a run that ends by itself leaves the engine idle and posts OnCaptureEnded.
+    bool Start(CString adapterName);
+    // Ends the current run: waits at most kStopWaitMs for its thread, or not at all from inside the
+    // receiver. At most the frame in hand is delivered after it. Always true.
+    bool Stop();
+    bool IsCapturing() const;
+    // The reason the current (or last) run ended by itself; empty if it did not.
+    CString GetLastError() const;
+
+    // Frames the current (or last) run has read, delivered or not.
+    DWORD GetFramesRead() const;
+    // The library's counters of the last run, taken when its thread ended; false while it runs.
+    bool GetCaptureStats(DWORD& received, DWORD& dropped) const;
+    // True while the thread of the current (or last) run has not finished, even after Stop gave up waiting.
+    bool IsThreadRunning() const;
+
+    // Seams for tests: a fake adapter list (null: the library's), and a hook that runs on the capture
+    // thread just before the open of every later run.
+    void SetDeviceListSource(CDeviceListSource* source);
+    void SetOpenHook(std::function<void(const CString&)> hook) { m_openHook = std::move(hook); }
+
+private:
+    static void CaptureThreadProc(CCaptureEngine* engine, std::shared_ptr<CCaptureRun> run);
+    void CaptureLoop(const std::shared_ptr<CCaptureRun>& run);
+    void EndRun(const std::shared_ptr<CCaptureRun>& run, const CString& reason);
+    void OnRunEnded(const std::shared_ptr<CCaptureRun>& run);
+    // Joins the threads of earlier runs; `all` also those that wait on a receiver still running.
+    void JoinEndedRuns(bool all);
+
+    std::shared_ptr<CCaptureRun> m_pRun;                    // current or last run
+    std::vector<std::shared_ptr<CCaptureRun>> m_earlierRuns; // runs whose thread is not joined yet
+    std::atomic<CPacketReceiver*> m_pReceiver{nullptr};
+    std::function<void(const CString&)> m_openHook;
+    std::unique_ptr<CUiThreadQueue> m_pUiQueue;
+    CDeviceListSource* m_pDeviceSource;
+    CObList m_adapters{10}; // owned CAdapterInfo records, in the library's order
+};

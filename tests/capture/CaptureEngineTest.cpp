@@ -1,0 +1,499 @@
+// Capture runs on real libpcap with real traffic: UDP datagrams to loopback, and frames sent into a veth
+// pair whose peer lives in a namespace of the test's own.
+#include "capture/CaptureEngine.h"
+#include "capture/PacketBatch.h"
+#include "FrameBuilder.h"
+#include "MessageRecorder.h"
+#include "TestNetwork.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <sys/time.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace {
+using Clock = std::chrono::steady_clock;
+using Frame = CRecordingReceiver::Frame;
+
+constexpr int kGenerous = 20000; // ms: CI runs on two cores under sanitizers
+constexpr int kProbeBase = 1000000;
+
+template <typename Predicate>
+bool WaitFor(Predicate predicate, int timeoutMs = kGenerous)
+{
+    return QTest::qWaitFor(predicate, timeoutMs);
+}
+
+long long ElapsedMs(Clock::time_point since)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
+}
+
+double Seconds(const timeval& t)
+{
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
+double Now()
+{
+    timeval t{};
+    gettimeofday(&t, nullptr);
+    return Seconds(t);
+}
+
+// Probes until the run shows that it reads: the first frames of a run may pass before the device is open.
+bool WaitUntilReading(CCaptureEngine& engine, const std::function<void()>& probe)
+{
+    const DWORD before = engine.GetFramesRead();
+    return WaitFor([&] {
+        if (engine.GetFramesRead() > before)
+            return true;
+        probe();
+        QTest::qWait(50);
+        return false;
+    });
+}
+}
+
+class LoopbackCapture : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_CAPTURE_RIGHTS();
+        m_engine.SetNotifyWindow(&m_receiver);
+    }
+
+    bool WaitUntilReading()
+    {
+        return ::WaitUntilReading(m_engine, [this] { m_sender.Send(kProbeBase + m_probes++); });
+    }
+
+    // The sequence numbers of our own frames (probes left out), in arrival order.
+    std::vector<int> OurSequences() const
+    {
+        std::vector<int> sequences;
+        for (const Frame& frame : m_receiver.m_frames) {
+            const int sequence = m_sender.SequenceOf(frame.bytes);
+            if (sequence >= 0 && sequence < kProbeBase)
+                sequences.push_back(sequence);
+        }
+        return sequences;
+    }
+
+    CLoopbackSender m_sender;
+    CRecordingReceiver m_receiver;
+    CCaptureEngine m_engine;
+    int m_probes = 0;
+};
+
+TEST_F(LoopbackCapture, DeliversEveryFrameWholeAndInOrderOnTheUserInterfaceThread)
+{
+    ASSERT_TRUE(m_engine.Start("lo"));
+    ASSERT_TRUE(m_engine.IsCapturing());
+    ASSERT_TRUE(WaitUntilReading());
+
+    // More frames than one batch holds, of varying lengths.
+    const int count = 3 * CPacketBatch::kMaxFrames + 17;
+    auto payloadLength = [](int i) { return 40 + i * 7 % 1400; };
+    const double before = Now();
+    for (int i = 0; i < count; ++i)
+        ASSERT_TRUE(m_sender.Send(i, payloadLength(i)));
+    ASSERT_TRUE(WaitFor([&] { return OurSequences().size() >= static_cast<std::size_t>(count); }));
+    const double after = Now();
+
+    std::vector<int> expected(count);
+    for (int i = 0; i < count; ++i)
+        expected[static_cast<std::size_t>(i)] = i;
+    EXPECT_EQ(OurSequences(), expected);
+
+    double last = 0;
+    for (const Frame& frame : m_receiver.m_frames) {
+        const int sequence = m_sender.SequenceOf(frame.bytes);
+        if (sequence < 0 || sequence >= kProbeBase)
+            continue;
+        SCOPED_TRACE(sequence);
+        const auto length = static_cast<bpf_u_int32>(CLoopbackSender::kHeaders + payloadLength(sequence));
+        EXPECT_EQ(frame.header.len, length);
+        EXPECT_EQ(frame.header.caplen, length);
+        EXPECT_EQ(frame.bytes.size(), length);
+        EXPECT_EQ(frame.bytes[12], 0x08); // IPv4 behind the loopback's Ethernet header
+        EXPECT_EQ(frame.bytes[13], 0x00);
+        EXPECT_TRUE(frame.onUiThread);
+        const double stamp = Seconds(frame.header.ts);
+        EXPECT_GE(stamp, before - 1);
+        EXPECT_LE(stamp, after + 1);
+        EXPECT_GE(stamp, last);
+        last = stamp;
+    }
+    EXPECT_EQ(m_engine.GetLastError(), "");
+    EXPECT_TRUE(m_engine.Stop());
+    EXPECT_FALSE(m_engine.IsCapturing());
+}
+
+TEST_F(LoopbackCapture, EachRunHasAStopEventOfItsOwn)
+{
+    CMessageRecorder recorder;
+    EXPECT_TRUE(m_engine.Stop()); // while idle, before any run
+    ASSERT_TRUE(m_engine.Start("lo"));
+    ASSERT_TRUE(WaitUntilReading());
+    EXPECT_TRUE(m_engine.Stop());
+    EXPECT_FALSE(m_engine.IsCapturing());
+    EXPECT_FALSE(m_engine.IsThreadRunning());
+
+    // The first run's stop must not end the second.
+    ASSERT_TRUE(m_engine.Start("lo"));
+    ASSERT_TRUE(WaitUntilReading());
+    QTest::qWait(1500);
+    EXPECT_TRUE(m_engine.IsCapturing());
+    EXPECT_TRUE(m_engine.IsThreadRunning());
+    const std::size_t before = OurSequences().size();
+    ASSERT_TRUE(m_sender.Send(7));
+    EXPECT_TRUE(WaitFor([&] { return OurSequences().size() > before; }));
+    EXPECT_TRUE(m_engine.Stop());
+    EXPECT_EQ(recorder.m_waitCursors, 0);
+    EXPECT_TRUE(recorder.m_texts.empty());
+    EXPECT_TRUE(m_receiver.m_endings.empty());
+}
+
+TEST_F(LoopbackCapture, WithoutReceiverFramesAreReadAndDropped)
+{
+    m_engine.SetNotifyWindow(nullptr);
+    ASSERT_TRUE(m_engine.Start("lo"));
+    ASSERT_TRUE(WaitUntilReading());
+    const DWORD read = m_engine.GetFramesRead();
+    for (int i = 0; i < 50; ++i)
+        ASSERT_TRUE(m_sender.Send(i));
+    ASSERT_TRUE(WaitFor([&] { return m_engine.GetFramesRead() >= read + 50; }));
+    QTest::qWait(200);
+    EXPECT_TRUE(m_receiver.m_frames.empty());
+
+    // Frames read before the receiver came are gone, not queued.
+    m_engine.SetNotifyWindow(&m_receiver);
+    for (int i = 100; i < 110; ++i)
+        ASSERT_TRUE(m_sender.Send(i));
+    ASSERT_TRUE(WaitFor([&] { return OurSequences().size() >= 10; }));
+    EXPECT_EQ(OurSequences(), (std::vector<int>{100, 101, 102, 103, 104, 105, 106, 107, 108, 109}));
+    m_engine.Stop();
+}
+
+TEST_F(LoopbackCapture, StopFromInsideTheHandlerDoesNotWaitAndEndsTheBatch)
+{
+    CMessageRecorder recorder;
+    bool stopped = false;
+    long long stopMs = -1;
+    m_receiver.m_afterFrame = [&](const Frame& frame) {
+        if (stopped || m_sender.SequenceOf(frame.bytes) < 0)
+            return;
+        stopped = true;
+        const auto start = Clock::now();
+        EXPECT_TRUE(m_engine.Stop());
+        stopMs = ElapsedMs(start);
+        EXPECT_FALSE(m_engine.IsCapturing());
+    };
+    ASSERT_TRUE(m_engine.Start("lo"));
+    // Bursts, so that the frame which stops the run has others behind it in its batch.
+    int next = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        for (int i = 0; i < 50 && !stopped; ++i)
+            m_sender.Send(next++);
+        return stopped;
+    }));
+    // Well below the 3000 ms that a wait for the blocked thread would take.
+    EXPECT_LT(stopMs, 2000);
+    ASSERT_TRUE(WaitFor([&] { return !m_engine.IsThreadRunning(); }));
+    for (int i = 0; i < 50; ++i)
+        m_sender.Send(next++);
+    QTest::qWait(1500);
+
+    EXPECT_GT(next, 1);
+    EXPECT_EQ(m_receiver.m_frames.size(), 1u);
+    EXPECT_FALSE(m_engine.IsCapturing());
+    EXPECT_EQ(recorder.m_waitCursors, 0);
+    EXPECT_TRUE(m_receiver.m_endings.empty());
+}
+
+TEST_F(LoopbackCapture, StopAndStartFromInsideTheHandler)
+{
+    // A receiver that restarts the capture from its handler: the first run's thread still waits for this
+    // very handler, so the new run must not wait for it either.
+    bool restarted = false;
+    m_receiver.m_afterFrame = [&](const Frame& frame) {
+        if (restarted || m_sender.SequenceOf(frame.bytes) < 0)
+            return;
+        restarted = true;
+        m_engine.Stop();
+        EXPECT_TRUE(m_engine.Start("lo"));
+    };
+    ASSERT_TRUE(m_engine.Start("lo"));
+    int next = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        for (int i = 0; i < 20 && !restarted; ++i)
+            m_sender.Send(next++);
+        return restarted;
+    }));
+    const std::size_t before = m_receiver.m_frames.size();
+    ASSERT_TRUE(WaitUntilReading());
+    EXPECT_GT(m_receiver.m_frames.size(), before);
+    EXPECT_TRUE(m_engine.IsCapturing());
+    EXPECT_TRUE(m_engine.Stop());
+    EXPECT_FALSE(m_engine.IsThreadRunning());
+}
+
+TEST_F(LoopbackCapture, StopWhileADeliveryWaitsDropsItWithoutTheEventLoop)
+{
+    ASSERT_TRUE(m_engine.Start("lo"));
+    ASSERT_TRUE(WaitUntilReading());
+    const std::size_t delivered = m_receiver.m_frames.size();
+    const DWORD read = m_engine.GetFramesRead();
+
+    // From here the event loop does not run: the hand-over of what arrives stays pending.
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(m_sender.Send(i));
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kGenerous);
+    while (m_engine.GetFramesRead() < read + 20 && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(m_engine.GetFramesRead(), read + 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(m_engine.IsCapturing());
+
+    const auto start = Clock::now();
+    EXPECT_TRUE(m_engine.Stop());
+    EXPECT_LT(ElapsedMs(start), 2500);
+    EXPECT_FALSE(m_engine.IsThreadRunning());
+
+    // The dropped batch never comes later.
+    QTest::qWait(500);
+    EXPECT_EQ(m_receiver.m_frames.size(), delivered);
+}
+
+TEST_F(LoopbackCapture, DestroyingACapturingEngineEndsTheRunFirst)
+{
+    CRecordingReceiver receiver;
+    for (const bool pending : {false, true}) {
+        SCOPED_TRACE(pending ? "with a delivery pending" : "while idle");
+        auto engine = std::make_unique<CCaptureEngine>();
+        engine->SetNotifyWindow(&receiver);
+        ASSERT_TRUE(engine->Start("lo"));
+        ASSERT_TRUE(::WaitUntilReading(*engine, [&] { m_sender.Send(kProbeBase); }));
+        QTest::qWait(100);
+        if (pending) {
+            const DWORD read = engine->GetFramesRead();
+            for (int i = 0; i < 20; ++i)
+                m_sender.Send(i);
+            const auto deadline = Clock::now() + std::chrono::milliseconds(kGenerous);
+            while (engine->GetFramesRead() < read + 20 && Clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        const std::size_t delivered = receiver.m_frames.size();
+        engine.reset();
+        for (int i = 0; i < 20; ++i)
+            m_sender.Send(i);
+        QTest::qWait(300);
+        EXPECT_EQ(receiver.m_frames.size(), delivered);
+    }
+}
+
+TEST_F(LoopbackCapture, StopThatGivesUpWaitingThenStart)
+{
+    // The first run's thread is held before its open for longer than Stop waits.
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    std::atomic<int> opens{0};
+    m_engine.SetOpenHook([&](const CString&) {
+        if (opens++ != 0)
+            return;
+        std::unique_lock lock(mutex);
+        released.wait(lock, [&] { return release; });
+    });
+    ASSERT_TRUE(m_engine.Start("lo"));
+    ASSERT_TRUE(WaitFor([&] { return opens.load() == 1; }));
+
+    const auto start = Clock::now();
+    EXPECT_TRUE(m_engine.Stop());
+    EXPECT_LT(ElapsedMs(start), CCaptureEngine::kStopWaitMs + kGenerous);
+    EXPECT_FALSE(m_engine.IsCapturing());
+    EXPECT_TRUE(m_engine.IsThreadRunning());
+
+    // The held thread goes on while the next Start waits to join it.
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::lock_guard lock(mutex);
+        release = true;
+        released.notify_all();
+    });
+    ASSERT_TRUE(m_engine.Start("lo"));
+    releaser.join();
+    ASSERT_TRUE(WaitUntilReading());
+    EXPECT_EQ(opens.load(), 2);
+
+    // The old thread has ended; it left the new run alone and reported nothing.
+    QTest::qWait(500);
+    EXPECT_TRUE(m_engine.IsCapturing());
+    EXPECT_TRUE(m_engine.IsThreadRunning());
+    EXPECT_TRUE(m_receiver.m_endings.empty());
+    EXPECT_EQ(m_engine.GetLastError(), "");
+    m_engine.Stop();
+}
+
+TEST(CaptureFailure, ARunThatCannotCaptureEndsByItselfWithTheReason)
+{
+    REQUIRE_CAPTURE_RIGHTS();
+    struct Case {
+        const char* device;
+        const char* start; // the reason begins and ends so
+        const char* end;
+    };
+    const Case cases[] = {
+        {"pacterra-nosuch0", "pacterra-nosuch0: ", ""},
+        {"any", "any: link type ", " is not Ethernet"}, // opens, but is not Ethernet
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        CMessageRecorder recorder;
+        CRecordingReceiver receiver;
+        CCaptureEngine engine;
+        engine.SetNotifyWindow(&receiver);
+        ASSERT_TRUE(engine.Start(c.device));
+        ASSERT_TRUE(WaitFor([&] { return !engine.IsCapturing(); }));
+        const CString reason = engine.GetLastError();
+        EXPECT_EQ(reason.Find(c.start), 0) << reason.GetString();
+        EXPECT_GT(reason.GetLength(), static_cast<int>(std::strlen(c.start) + std::strlen(c.end)));
+        EXPECT_EQ(reason.Right(static_cast<int>(std::strlen(c.end))), c.end) << reason.GetString();
+        // The notice is posted, never sent, and nothing is shown.
+        ASSERT_TRUE(WaitFor([&] { return !receiver.m_endings.empty(); }));
+        EXPECT_EQ(receiver.m_endings, std::vector<CString>{reason});
+        EXPECT_TRUE(recorder.m_texts.empty());
+        EXPECT_TRUE(WaitFor([&] { return !engine.IsThreadRunning(); }));
+        EXPECT_TRUE(engine.Stop());
+        EXPECT_EQ(engine.GetLastError(), reason);
+
+        // A new run starts clean.
+        ASSERT_TRUE(engine.Start("lo"));
+        EXPECT_EQ(engine.GetLastError(), "");
+        engine.Stop();
+    }
+}
+
+class VethCapture : public testing::Test {
+protected:
+    void SetUp() override { REQUIRE_CAPTURE_RIGHTS(); }
+
+    void MakeVeth(int mtu = 1500)
+    {
+        m_veth = std::make_unique<CTestVeth>(mtu);
+        ASSERT_EQ(m_veth->Error(), "") << "cannot set up the veth pair";
+        m_engine.SetNotifyWindow(&m_receiver);
+    }
+
+    bool StartAndWaitUntilReading()
+    {
+        return m_engine.Start(m_veth->CaptureName())
+            && ::WaitUntilReading(m_engine, [this] { m_veth->Send(m_probe); });
+    }
+
+    // Received frames equal to one of `sent`, in arrival order.
+    std::vector<const Frame*> Among(const std::vector<std::vector<BYTE>>& sent) const
+    {
+        std::vector<const Frame*> found;
+        for (const Frame& frame : m_receiver.m_frames)
+            if (std::find(sent.begin(), sent.end(), frame.bytes) != sent.end())
+                found.push_back(&frame);
+        return found;
+    }
+
+    const std::vector<BYTE> m_probe = FrameBuilder::Raw(0x88B6).withPayload(10).build();
+    std::unique_ptr<CTestVeth> m_veth;
+    CRecordingReceiver m_receiver;
+    CCaptureEngine m_engine; // destroyed before the veth pair
+};
+
+TEST_F(VethCapture, FramesOfEveryKindArriveWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeVeth());
+    const std::vector<std::vector<BYTE>> kinds = {
+        FrameBuilder::Tcp().withIpOptions(8).withTcpOptions(12).withPayload(100).build(),
+        FrameBuilder::Tcp().withPayload(1460).build(), // a full-sized frame
+        FrameBuilder::Udp().withPorts(5353, 53).withPayload(30).build(),
+        FrameBuilder::Icmp().withPayload(56).build(),
+        FrameBuilder::Arp().build(),
+        FrameBuilder::Arp().withArpOperation(2).withPadding(18).build(),
+        FrameBuilder::Ipv6().withPayload(20).build(),
+        FrameBuilder::Vlan().withPayload(40).build(),
+        FrameBuilder::OtherIp(47).withPayload(24).build(),
+        FrameBuilder::Udp().withPayload(4).withPadding(14).build(),
+        FrameBuilder::Raw(0x88B5).withPayload(2).build(), // a runt of 16 bytes
+    };
+    ASSERT_TRUE(StartAndWaitUntilReading());
+    std::vector<std::vector<BYTE>> sent;
+    for (int round = 0; round < 3; ++round)
+        for (const auto& frame : kinds) {
+            ASSERT_TRUE(m_veth->Send(frame));
+            sent.push_back(frame);
+        }
+    ASSERT_TRUE(WaitFor([&] { return Among(kinds).size() >= sent.size(); }));
+
+    const auto found = Among(kinds);
+    ASSERT_EQ(found.size(), sent.size());
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(found[i]->bytes, sent[i]);
+        EXPECT_EQ(found[i]->header.caplen, sent[i].size());
+        EXPECT_EQ(found[i]->header.len, sent[i].size());
+    }
+    EXPECT_EQ(m_engine.GetLastError(), "");
+    m_engine.Stop();
+}
+
+TEST_F(VethCapture, AFrameLongerThanTheSnapshotArrivesCut)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeVeth(65535));
+    const auto frame = FrameBuilder::Raw(0x88B5).withPayload(65535).build(); // 65549 bytes: MTU + header
+    ASSERT_TRUE(StartAndWaitUntilReading());
+    ASSERT_TRUE(m_veth->Send(frame));
+    ASSERT_TRUE(WaitFor([&] { return m_receiver.m_frames.size() >= 2 && m_receiver.m_frames.back().header.len > 65536; }));
+
+    const Frame& got = m_receiver.m_frames.back();
+    EXPECT_EQ(got.header.len, frame.size());
+    EXPECT_EQ(got.header.caplen, static_cast<bpf_u_int32>(CCaptureEngine::kSnapshotLength));
+    ASSERT_EQ(got.bytes.size(), 65536u);
+    EXPECT_TRUE(std::equal(got.bytes.begin(), got.bytes.end(), frame.begin()));
+    m_engine.Stop();
+}
+
+TEST_F(VethCapture, StopOnAnIdleInterfaceEndsTheThreadWellWithinTheWait)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeVeth());
+    ASSERT_TRUE(StartAndWaitUntilReading());
+    // Nothing more arrives: the thread sits in a read that the read time-out does not end.
+    QTest::qWait(1500);
+    EXPECT_TRUE(m_engine.IsCapturing());
+
+    const auto start = Clock::now();
+    EXPECT_TRUE(m_engine.Stop());
+    EXPECT_LT(ElapsedMs(start), 2500);
+    EXPECT_FALSE(m_engine.IsThreadRunning());
+    EXPECT_FALSE(m_engine.IsCapturing());
+}
+
+TEST_F(VethCapture, RemovingTheDeviceEndsTheRunWithTheLibrarysReason)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeVeth());
+    ASSERT_TRUE(StartAndWaitUntilReading());
+    m_veth->DeleteLink();
+    ASSERT_TRUE(WaitFor([&] { return !m_engine.IsCapturing(); }));
+    const CString reason = m_engine.GetLastError();
+    EXPECT_FALSE(reason.IsEmpty());
+    ASSERT_TRUE(WaitFor([&] { return !m_receiver.m_endings.empty(); }));
+    EXPECT_EQ(m_receiver.m_endings, std::vector<CString>{reason});
+    EXPECT_TRUE(WaitFor([&] { return !m_engine.IsThreadRunning(); }));
+    RecordProperty("reason", reason.GetString());
+    std::printf("reason: %s\n", reason.GetString());
+}
