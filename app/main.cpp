@@ -1,40 +1,26 @@
-// Placeholder start-up until the main frame exists: an empty window that opens a ".cap" named on the
-// command line and tells how many packets it holds.
-#include "app/PacterraDoc.h"
-#include "framework/MessageBox.h"
+// The analyser's entry point.
+#include "app/PacterraApp.h"
+#include "framework/ui/FrameWnd.h"
+#include "framework/ui/WidgetSink.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
-#include <QMessageBox>
-
-namespace {
-class CBoxSink : public CMessageSink {
-public:
-    int MessageBox(const CString& text, UINT) override
-    {
-        QMessageBox::warning(nullptr, QString::fromLocal8Bit(AfxGetAppName().GetString()),
-                             QString::fromLocal8Bit(text.GetString()));
-        return IDOK;
-    }
-};
-}
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    CBoxSink sink;
+    QApplication qapp(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Pacterra"));
+    CWidgetSink sink;
     SetMessageSink(&sink);
-    CPacterraDoc doc;
-    doc.OnNewDocument();
-    if (argc > 1 && doc.OnOpenDocument(argv[1]))
-        doc.SetPathName(argv[1]);
-    QMainWindow window;
-    window.setWindowTitle(QString::fromLocal8Bit(doc.GetTitle().GetString()) + QStringLiteral(" - Pacterra"));
-    auto* label = new QLabel(QStringLiteral("%1 packets").arg(doc.GetPacketList()->GetCount()));
-    label->setAlignment(Qt::AlignCenter);
-    window.setCentralWidget(label);
-    window.resize(800, 500);
-    window.show();
-    return app.exec();
+
+    CPacterraApp app;
+    CStringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.Add(argv[i]);
+    app.SetCommandLine(args);
+    if (!app.InitInstance())
+        return 1;
+    sink.SetOwner(app.GetMainWnd());
+    const int status = QApplication::exec();
+    SetMessageSink(nullptr);
+    return status;
 }

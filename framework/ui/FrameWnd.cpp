@@ -227,6 +227,13 @@ bool CFrameWnd::event(QEvent* event)
     return QMainWindow::event(event);
 }
 
+void CFrameWnd::showEvent(QShowEvent* event)
+{
+    // Buttons show their state from the first paint, not from the first idle tick.
+    UpdateCommandUI();
+    QMainWindow::showEvent(event);
+}
+
 void CFrameWnd::closeEvent(QCloseEvent* event)
 {
     CWinApp* app = AfxGetApp();

@@ -55,6 +55,7 @@ protected:
     // A window message sent or posted to the frame; WM_COMMAND is routed as a command. True when handled.
     virtual bool OnWindowMessage(CWindowMessageEvent* message);
     bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;

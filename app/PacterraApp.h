@@ -1,0 +1,25 @@
+#pragma once
+// CPacterraApp: the analyser's application object.
+#include "framework/StringArray.h"
+#include "framework/ui/WinApp.h"
+
+class CMainFrame;
+class CPacterraView;
+
+class CPacterraApp : public CWinApp {
+public:
+    CPacterraApp();
+
+    // The arguments after the program name.
+    void SetCommandLine(const CStringArray& args) { m_args = args; }
+    bool InitInstance() override;
+
+    CMainFrame* GetMainFrame() const;
+    CPacterraView* GetPacketView() const;
+
+    // Runs once the view exists, before its first initial update (tests use it to set up the engine).
+    std::function<void(CPacterraView*)> m_onViewCreated;
+
+private:
+    CStringArray m_args;
+};

@@ -1,0 +1,203 @@
+#include "packetlist/PacterraView.h"
+
+#include "app/PacketObj.h"
+#include "app/PacterraDoc.h"
+#include "frame/MainFrame.h"
+#include "framework/Profile.h"
+#include "packetlist/PacketListModel.h"
+#include "res/analyser/resource.h"
+#include "settings/ProfileKeys.h"
+
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTimer>
+
+namespace {
+// Rows and panes catch up this often during a capture; the counters themselves stay exact.
+constexpr int kFlushIntervalMs = 100;
+}
+
+CPacterraView::CPacterraView(CMainFrame* frame, QWidget* parent)
+    : QTableView(parent), m_pFrame(frame), m_pModel(new CPacketListModel(this)), m_arrival(nullptr, this),
+      m_flushTimer(new QTimer(this))
+{
+    setModel(m_pModel);
+    m_flushTimer->setInterval(kFlushIntervalMs);
+    connect(m_flushTimer, &QTimer::timeout, this, &CPacterraView::FlushPending);
+
+    OnCommand(ID_START_CAPTURE, [this] { OnStartCapture(); });
+    OnUpdateCommand(ID_START_CAPTURE, [this](CCmdUI* ui) { ui->Enable(!m_engine.IsCapturing()); });
+    OnCommand(ID_STOP_CAPTURE, [this] { OnStopCapture(); });
+    OnUpdateCommand(ID_STOP_CAPTURE, [this](CCmdUI* ui) { ui->Enable(m_engine.IsCapturing()); });
+}
+
+CPacterraView::~CPacterraView()
+{
+    // Nothing may arrive once the view is going.
+    m_engine.SetNotifyWindow(nullptr);
+    m_engine.Stop();
+}
+
+CPacterraDoc* CPacterraView::GetDocument() const
+{
+    return static_cast<CPacterraDoc*>(m_pDocument);
+}
+
+void CPacterraView::OnInitialUpdate()
+{
+    m_arrival.SetDocument(GetDocument());
+    SetupList();
+    RebuildList();
+    m_arrival.ResetCounters();
+    m_bCountersDirty = false;
+    m_nShownCaptured = m_nShownFiltered = 0;
+    m_nShownUsage = m_arrival.GetBufferUsage();
+    ShowCounters();
+}
+
+void CPacterraView::SetupList()
+{
+    if (m_bListReady)
+        return;
+    m_bListReady = true;
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setShowGrid(true);
+    setWordWrap(false);
+    setIconSize(QSize(16, 16));
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(std::max(fontMetrics().height() + 4, 18));
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsMovable(true);
+    horizontalHeader()->setStretchLastSection(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    ApplyListColors();
+    // A column is half again as wide as its header text, blanks included.
+    const QFontMetrics fm = horizontalHeader()->fontMetrics();
+    for (int column = 0; column < CPacketListModel::kColumns; ++column)
+        setColumnWidth(column, fm.horizontalAdvance(QString::fromLatin1(CPacketListModel::kHeaders[column])) * 15 / 10);
+
+    m_engine.SetNotifyWindow(this);
+    if (m_engine.EnumerateAdapters()) {
+        CStringArray descriptions;
+        m_engine.GetAdapterDescriptions(descriptions);
+        m_pFrame->FillAdapterCombo(descriptions);
+    }
+}
+
+void CPacterraView::ApplyListColors()
+{
+    using namespace ProfileKeys;
+    const auto background = static_cast<COLORREF>(
+        GetProfileInt(kColorSection, kListViewColor, static_cast<int>(kListViewColorDefault)));
+    const auto text = static_cast<COLORREF>(
+        GetProfileInt(kColorSection, kListViewTextColor, static_cast<int>(kListViewTextColorDefault)));
+    m_pModel->SetColors(background, text);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, ToQColor(background));
+    pal.setColor(QPalette::Text, ToQColor(text));
+    setPalette(pal);
+}
+
+void CPacterraView::RebuildList()
+{
+    m_pModel->RemoveAll();
+    for (const CObject* object : *GetDocument()->GetPacketList()) {
+        const auto* packet = static_cast<const CPacketObj*>(object);
+        m_pModel->AppendRow(packet, packet->GetId(), packet->GetTime(), packet->GetLength());
+    }
+    m_pModel->Flush();
+}
+
+void CPacterraView::OnStartCapture()
+{
+    const CString description = m_pFrame->GetSelectedAdapter();
+    if (description.IsEmpty())
+        return;
+    const CString name = m_engine.GetAdapterName(description);
+    if (name.IsEmpty())
+        return;
+    if (m_engine.Start(name))
+        m_flushTimer->start();
+}
+
+void CPacterraView::OnStopCapture()
+{
+    m_engine.Stop();
+}
+
+void CPacterraView::OnPacketArrived(const pcap_pkthdr* header, const BYTE* data)
+{
+    m_arrival.OnPacketArrived(header, data);
+    if (!m_flushTimer->isActive())
+        m_flushTimer->start();
+}
+
+void CPacterraView::OnCaptureEnded(const CString& reason)
+{
+    FlushPending();
+    m_pFrame->SetMessageText(reason);
+}
+
+const CCaptureFilter& CPacterraView::GetCaptureFilter() const
+{
+    return m_pFrame->GetCaptureFilter();
+}
+
+int CPacterraView::GetRowCount() const
+{
+    return m_pModel->GetRowCount();
+}
+
+void CPacterraView::AppendRow(int number, bool stored, const CString& time, int length)
+{
+    const CObList* packets = GetDocument()->GetPacketList();
+    m_pModel->AppendRow(stored ? static_cast<const CPacketObj*>(packets->GetTail()) : nullptr, number, time, length);
+}
+
+void CPacterraView::ShowBufferFull()
+{
+    FlushPending();
+    CArrivalHost::ShowBufferFull();
+}
+
+void CPacterraView::SetCapturedCount(int count)
+{
+    m_nShownCaptured = count;
+    m_bCountersDirty = true;
+}
+
+void CPacterraView::SetFilteredCount(int count)
+{
+    m_nShownFiltered = count;
+    m_bCountersDirty = true;
+}
+
+void CPacterraView::SetBufferUsage(int percent)
+{
+    m_nShownUsage = percent;
+    m_bCountersDirty = true;
+}
+
+void CPacterraView::ShowCounters()
+{
+    m_pFrame->SetFilteredCount(m_nShownFiltered);
+    m_pFrame->SetCapturedCount(m_nShownCaptured);
+    m_pFrame->SetBufferUsage(m_nShownUsage);
+    m_bCountersDirty = false;
+}
+
+void CPacterraView::FlushPending()
+{
+    // Follow the newest row only while the user is at the end of the list.
+    QScrollBar* bar = verticalScrollBar();
+    const bool atEnd = bar->value() >= bar->maximum();
+    if (m_pModel->Flush() && atEnd)
+        scrollToBottom();
+    if (m_bCountersDirty)
+        ShowCounters();
+    if (!m_engine.IsCapturing())
+        m_flushTimer->stop();
+}

@@ -1,0 +1,69 @@
+#pragma once
+// CPacterraView: the packet list, one row per stored frame. It owns the capture engine, receives every
+// captured frame, and carries the capture commands.
+#include "capture/CaptureEngine.h"
+#include "capture/PacketReceiver.h"
+#include "framework/ui/View.h"
+#include "packetlist/PacketArrival.h"
+
+#include <QTableView>
+
+class CMainFrame;
+class CPacketListModel;
+class CPacterraDoc;
+class QTimer;
+
+class CPacterraView : public QTableView, public CView, public CPacketReceiver, public CArrivalHost {
+    Q_OBJECT
+public:
+    CPacterraView(CMainFrame* frame, QWidget* parent = nullptr);
+    ~CPacterraView() override;
+
+    CPacterraDoc* GetDocument() const;
+    CMainFrame* GetMainFrame() const { return m_pFrame; }
+    CCaptureEngine& GetEngine() { return m_engine; }
+    CPacketListModel* GetModel() const { return m_pModel; }
+    CPacketArrival& GetArrival() { return m_arrival; }
+    QWidget* GetWidget() override { return this; }
+
+    void OnInitialUpdate() override;
+    // One-time set-up of the list: colours, columns, the engine's receiver and the adapter list.
+    void SetupList();
+    // Empties the list and refills it from the document, head to tail.
+    void RebuildList();
+    // Reads the list colours from the profile.
+    void ApplyListColors();
+
+    void OnStartCapture();
+    void OnStopCapture();
+
+    // Shows every row appended so far and the latest counters; runs on a timer during a capture.
+    void FlushPending();
+
+    // CPacketReceiver
+    void OnPacketArrived(const pcap_pkthdr* header, const BYTE* data) override;
+    void OnCaptureEnded(const CString& reason) override;
+
+    // CArrivalHost
+    const CCaptureFilter& GetCaptureFilter() const override;
+    int GetRowCount() const override;
+    void AppendRow(int number, bool stored, const CString& time, int length) override;
+    void SetCapturedCount(int count) override;
+    void SetFilteredCount(int count) override;
+    void SetBufferUsage(int percent) override;
+    void StopCapture() override { OnStopCapture(); }
+    void ShowBufferFull() override;
+
+private:
+    void ShowCounters();
+
+    CCaptureEngine m_engine;
+    bool m_bListReady = false;
+    CMainFrame* m_pFrame;
+    CPacketListModel* m_pModel;
+    CPacketArrival m_arrival;
+    QTimer* m_flushTimer;
+    bool m_bCountersDirty = false;
+    // The counters as last given by the arrival path; the panes catch up on the next flush.
+    int m_nShownCaptured = 0, m_nShownFiltered = 0, m_nShownUsage = 0;
+};
