@@ -47,6 +47,15 @@ CString GetProfileString(const char* section, const char* entry, const char* def
     return CString(value.toString().toLocal8Bit().toStdString());
 }
 
+bool WriteProfileStrings(const char* section, const std::vector<std::pair<CString, CString>>& entries)
+{
+    QSettings profile = openProfile();
+    for (const auto& [entry, value] : entries)
+        profile.setValue(key(section, entry.GetString()), QString::fromLocal8Bit(value.GetString()));
+    profile.sync();
+    return profile.status() == QSettings::NoError;
+}
+
 bool WriteProfileString(const char* section, const char* entry, const CString& value)
 {
     QSettings profile = openProfile();

@@ -3,10 +3,15 @@
 // configuration folder under the organisation "Pacterra" and the application name.
 #include "framework/String.h"
 
+#include <utility>
+#include <vector>
+
 int GetProfileInt(const char* section, const char* entry, int defaultValue);
 bool WriteProfileInt(const char* section, const char* entry, int value);
 CString GetProfileString(const char* section, const char* entry, const char* defaultValue = "");
 bool WriteProfileString(const char* section, const char* entry, const CString& value);
+// Writes several entries of one section with a single write of the profile file.
+bool WriteProfileStrings(const char* section, const std::vector<std::pair<CString, CString>>& entries);
 
 // Sets the organisation under which the profile lives (the registry key); "Pacterra" unless changed.
 void SetRegistryKey(const char* key);

@@ -27,6 +27,8 @@ public:
     // Adds a row for `packet` (null when the document could not store it; the row then shows its number,
     // time and length only).
     void AppendRow(const CPacketObj* packet, int number, const CString& time, int length);
+    // Adds a row for a stored record.
+    void AppendRow(const CPacketObj* packet) { m_rows.push_back(packet); }
     // Makes every appended row visible; true when there were any.
     bool Flush();
     void RemoveAll();

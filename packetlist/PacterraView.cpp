@@ -106,7 +106,7 @@ void CPacterraView::RebuildList()
     m_pModel->RemoveAll();
     for (const CObject* object : *GetDocument()->GetPacketList()) {
         const auto* packet = static_cast<const CPacketObj*>(object);
-        m_pModel->AppendRow(packet, packet->GetId(), packet->GetTime(), packet->GetLength());
+        m_pModel->AppendRow(packet);
     }
     m_pModel->Flush();
 }

@@ -272,11 +272,13 @@ void CWinApp::AddToRecentFileList(const CString& path)
 
 void CWinApp::SaveRecentFiles()
 {
+    std::vector<std::pair<CString, CString>> entries;
     for (int i = 0; i < m_nMaxRecentFiles; ++i) {
         CString entry;
         entry.Format("File%d", i + 1);
-        WriteProfileString(kRecentSection, entry.GetString(), i < m_recentFiles.GetSize() ? m_recentFiles[i] : CString());
+        entries.emplace_back(entry, i < m_recentFiles.GetSize() ? m_recentFiles[i] : CString());
     }
+    WriteProfileStrings(kRecentSection, entries);
 }
 
 bool CWinApp::OnCmdMsg(UINT id, CCmdUI* pCmdUI)
