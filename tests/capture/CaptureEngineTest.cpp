@@ -352,6 +352,7 @@ TEST(CaptureFailure, ARunThatCannotCaptureEndsByItselfWithTheReason)
         // The notice is posted, never sent, and nothing is shown.
         ASSERT_TRUE(WaitFor([&] { return !receiver.m_endings.empty(); }));
         EXPECT_EQ(receiver.m_endings, std::vector<CString>{reason});
+        EXPECT_TRUE(receiver.m_endingsOnUiThread);
         EXPECT_TRUE(recorder.m_texts.empty());
         EXPECT_TRUE(WaitFor([&] { return !engine.IsThreadRunning(); }));
         EXPECT_TRUE(engine.Stop());
@@ -500,6 +501,7 @@ TEST_F(VethCapture, RemovingTheDeviceEndsTheRunWithTheLibrarysReason)
     EXPECT_FALSE(reason.IsEmpty());
     ASSERT_TRUE(WaitFor([&] { return !m_receiver.m_endings.empty(); }));
     EXPECT_EQ(m_receiver.m_endings, std::vector<CString>{reason});
+    EXPECT_TRUE(m_receiver.m_endingsOnUiThread);
     EXPECT_TRUE(WaitFor([&] { return !m_engine.IsThreadRunning(); }));
     RecordProperty("reason", reason.GetString());
     std::printf("reason: %s\n", reason.GetString());

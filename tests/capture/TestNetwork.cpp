@@ -237,3 +237,9 @@ void CRecordingReceiver::OnPacketArrived(const pcap_pkthdr* header, const BYTE* 
     if (m_afterFrame)
         m_afterFrame(m_frames.back());
 }
+
+void CRecordingReceiver::OnCaptureEnded(const CString& reason)
+{
+    m_endings.push_back(reason);
+    m_endingsOnUiThread = m_endingsOnUiThread && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
