@@ -162,36 +162,17 @@ TEST_F(LoopbackCapture, EachRunHasAStopEventOfItsOwn)
     EXPECT_TRUE(m_receiver.m_endings.empty());
 }
 
-TEST_F(LoopbackCapture, WithoutReceiverFramesAreReadAndDropped)
-{
-    m_engine.SetNotifyWindow(nullptr);
-    ASSERT_TRUE(m_engine.Start("lo"));
-    ASSERT_TRUE(WaitUntilReading());
-    const DWORD read = m_engine.GetFramesRead();
-    for (int i = 0; i < 50; ++i)
-        ASSERT_TRUE(m_sender.Send(i));
-    ASSERT_TRUE(WaitFor([&] { return m_engine.GetFramesRead() >= read + 50; }));
-    QTest::qWait(200);
-    EXPECT_TRUE(m_receiver.m_frames.empty());
-
-    // Frames read before the receiver came are gone, not queued.
-    m_engine.SetNotifyWindow(&m_receiver);
-    for (int i = 100; i < 110; ++i)
-        ASSERT_TRUE(m_sender.Send(i));
-    ASSERT_TRUE(WaitFor([&] { return OurSequences().size() >= 10; }));
-    EXPECT_EQ(OurSequences(), (std::vector<int>{100, 101, 102, 103, 104, 105, 106, 107, 108, 109}));
-    m_engine.Stop();
-}
-
 TEST_F(LoopbackCapture, StopFromInsideTheHandlerDoesNotWaitAndEndsTheBatch)
 {
     CMessageRecorder recorder;
     bool stopped = false;
     long long stopMs = -1;
+    std::size_t deliveredAtStop = 0;
     m_receiver.m_afterFrame = [&](const Frame& frame) {
         if (stopped || m_sender.SequenceOf(frame.bytes) < 0)
             return;
         stopped = true;
+        deliveredAtStop = m_receiver.m_frames.size();
         const auto start = Clock::now();
         EXPECT_TRUE(m_engine.Stop());
         stopMs = ElapsedMs(start);
@@ -213,7 +194,8 @@ TEST_F(LoopbackCapture, StopFromInsideTheHandlerDoesNotWaitAndEndsTheBatch)
     QTest::qWait(1500);
 
     EXPECT_GT(next, 1);
-    EXPECT_EQ(m_receiver.m_frames.size(), 1u);
+    EXPECT_EQ(m_receiver.m_frames.size(), deliveredAtStop);
+    EXPECT_EQ(OurSequences().size(), 1u);
     EXPECT_FALSE(m_engine.IsCapturing());
     EXPECT_EQ(recorder.m_waitCursors, 0);
     EXPECT_TRUE(m_receiver.m_endings.empty());
@@ -370,6 +352,7 @@ TEST(CaptureFailure, ARunThatCannotCaptureEndsByItselfWithTheReason)
         // The notice is posted, never sent, and nothing is shown.
         ASSERT_TRUE(WaitFor([&] { return !receiver.m_endings.empty(); }));
         EXPECT_EQ(receiver.m_endings, std::vector<CString>{reason});
+        EXPECT_TRUE(receiver.m_endingsOnUiThread);
         EXPECT_TRUE(recorder.m_texts.empty());
         EXPECT_TRUE(WaitFor([&] { return !engine.IsThreadRunning(); }));
         EXPECT_TRUE(engine.Stop());
@@ -452,6 +435,31 @@ TEST_F(VethCapture, FramesOfEveryKindArriveWhole)
     m_engine.Stop();
 }
 
+TEST_F(VethCapture, WithoutReceiverFramesAreReadAndDropped)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeVeth());
+    m_engine.SetNotifyWindow(nullptr);
+    ASSERT_TRUE(StartAndWaitUntilReading());
+    QTest::qWait(1500); // probes still waiting in the kernel are read by now
+    const DWORD read = m_engine.GetFramesRead();
+    const auto unheard = FrameBuilder::Udp().withPayload(10).build();
+    for (int i = 0; i < 50; ++i)
+        ASSERT_TRUE(m_veth->Send(unheard));
+    ASSERT_TRUE(WaitFor([&] { return m_engine.GetFramesRead() >= read + 50; }));
+    EXPECT_TRUE(m_receiver.m_frames.empty());
+
+    // Frames read before the receiver came are gone, not queued.
+    m_engine.SetNotifyWindow(&m_receiver);
+    const auto heard = FrameBuilder::Icmp().withPayload(10).build();
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(m_veth->Send(heard));
+    ASSERT_TRUE(WaitFor([&] { return Among({heard}).size() >= 10; }));
+    QTest::qWait(200);
+    EXPECT_EQ(Among({heard}).size(), 10u);
+    EXPECT_TRUE(Among({unheard}).empty());
+    m_engine.Stop();
+}
+
 TEST_F(VethCapture, AFrameLongerThanTheSnapshotArrivesCut)
 {
     ASSERT_NO_FATAL_FAILURE(MakeVeth(65535));
@@ -493,6 +501,7 @@ TEST_F(VethCapture, RemovingTheDeviceEndsTheRunWithTheLibrarysReason)
     EXPECT_FALSE(reason.IsEmpty());
     ASSERT_TRUE(WaitFor([&] { return !m_receiver.m_endings.empty(); }));
     EXPECT_EQ(m_receiver.m_endings, std::vector<CString>{reason});
+    EXPECT_TRUE(m_receiver.m_endingsOnUiThread);
     EXPECT_TRUE(WaitFor([&] { return !m_engine.IsThreadRunning(); }));
     RecordProperty("reason", reason.GetString());
     std::printf("reason: %s\n", reason.GetString());

@@ -1,6 +1,7 @@
 #include "TestNetwork.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QThread>
 
 #include <arpa/inet.h>
@@ -10,6 +11,7 @@
 #include <net/if.h>
 #include <netinet/in.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -104,8 +106,31 @@ int OpenSenderIn(const std::string& netns, const std::string& device, std::strin
 }
 }
 
+namespace {
+// Namespaces left by a test program that was killed before it could clean up; deleting the namespace
+// also deletes the veth pair whose peer lives in it.
+void RemoveStaleNamespaces()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    const std::string prefix = "pacterra-test-";
+    const QDir dir("/run/netns");
+    for (const QString& entry : dir.entryList(QDir::Files | QDir::System)) {
+        const std::string name = entry.toStdString();
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const pid_t owner = static_cast<pid_t>(std::atol(name.c_str() + prefix.size()));
+        if (owner > 0 && kill(owner, 0) != 0 && errno == ESRCH)
+            TestNetwork::Run("ip", {"netns", "del", name});
+    }
+}
+}
+
 CTestVeth::CTestVeth(int mtu)
 {
+    RemoveStaleNamespaces();
     const int id = NextId();
     const std::string stem = "pct" + std::to_string(getpid() % 10000000) + "x" + std::to_string(id);
     m_namespace = "pacterra-test-" + std::to_string(getpid()) + "-" + std::to_string(id);
@@ -211,4 +236,10 @@ void CRecordingReceiver::OnPacketArrived(const pcap_pkthdr* header, const BYTE* 
                         QThread::currentThread() == QCoreApplication::instance()->thread()});
     if (m_afterFrame)
         m_afterFrame(m_frames.back());
+}
+
+void CRecordingReceiver::OnCaptureEnded(const CString& reason)
+{
+    m_endings.push_back(reason);
+    m_endingsOnUiThread = m_endingsOnUiThread && QThread::currentThread() == QCoreApplication::instance()->thread();
 }

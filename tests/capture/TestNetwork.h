@@ -85,10 +85,11 @@ public:
     };
 
     void OnPacketArrived(const pcap_pkthdr* header, const BYTE* data) override;
-    void OnCaptureEnded(const CString& reason) override { m_endings.push_back(reason); }
+    void OnCaptureEnded(const CString& reason) override;
 
     std::vector<Frame> m_frames;
     std::vector<CString> m_endings;
+    bool m_endingsOnUiThread = true;
     // Runs after a frame was recorded (e.g. to call Stop from inside the handler).
     std::function<void(const Frame&)> m_afterFrame;
 };
