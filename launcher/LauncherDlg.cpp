@@ -18,8 +18,9 @@ CLauncherDlg::CLauncherDlg(QWidget* parent)
     : QDialog(parent), m_wndWebLink(this), m_wndMailLink(this), m_btnLibrary(this), m_btnProduct(this),
       m_hIcon(ResourcePath(ResourceKind::Icon, IDR_MAINFRAME))
 {
-    // A fixed-size dialog with a title bar and a close box, and a task-bar button of its own.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    // A fixed-size window with a title bar and a close box. A normal window rather than a dialog, so that
+    // every window manager gives it a task-bar button of its own.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setAttribute(Qt::WA_DeleteOnClose, false);
     m_pSysMenu = new QMenu(this);

@@ -85,8 +85,12 @@ done
 patchelf --set-rpath '$ORIGIN/../../lib' "$out/plugins/platforms/libqxcb.so"
 cp scripts/medium/qt.conf "$out/qt.conf"
 
-# The installers the launcher starts.
-install -m 755 scripts/medium/install-pacterra scripts/medium/install-libpcap "$out/"
+# The installers the launcher starts, under the names the build gave the launcher.
+cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+product_installer=$(cache_value PACTERRA_PRODUCT_INSTALLER)
+library_installer=$(cache_value PACTERRA_LIBRARY_INSTALLER)
+install -m 755 scripts/medium/install-pacterra "$out/${product_installer:-install-pacterra}"
+install -m 755 scripts/medium/install-libpcap "$out/${library_installer:-install-libpcap}"
 
 # Licence notices: Qt under the LGPL 3, and the copyright file of every Debian package we carry a part of.
 {

@@ -12,6 +12,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -105,6 +106,16 @@ protected:
     std::unique_ptr<CLauncherApp> m_app;
     std::unique_ptr<CLauncherDlg> m_dlg;
 };
+
+TEST(LauncherApp, TakesTheProgramFileOfTheRunningProgram)
+{
+    CLauncherApp app;
+    const QString path = QString::fromLocal8Bit(CLauncherApp::GetModuleFileName().GetString());
+    EXPECT_EQ(path, QCoreApplication::applicationFilePath());
+    EXPECT_TRUE(QFileInfo(path).isAbsolute());
+    EXPECT_EQ(AfxGetAppName(), "Setup");
+    EXPECT_EQ(CImageButton::GetDefaultIconSize(), 32);
+}
 
 TEST_F(LauncherDlgTest, ButtonsStartTheInstallersBesideTheProgramFile)
 {
@@ -305,6 +316,9 @@ TEST_F(LauncherDlgTest, StartsWithTheProductButtonFocusedAndTheIconSet)
     ShowDialog();
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_dlg->GetProductButton().hasFocus(); }, 5000));
     EXPECT_EQ(m_dlg->windowTitle(), "Setup");
+    // A window of its own in the task bar, not resizable.
+    EXPECT_EQ(m_dlg->windowType(), Qt::Window);
+    EXPECT_EQ(m_dlg->minimumSize(), m_dlg->maximumSize());
     EXPECT_FALSE(m_dlg->windowIcon().isNull());
     EXPECT_FALSE(m_dlg->GetIcon().pixmap(32, 32).isNull());
     EXPECT_EQ(CImageButton::GetDefaultIconSize(), 32);
