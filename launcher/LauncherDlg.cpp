@@ -22,7 +22,6 @@ CLauncherDlg::CLauncherDlg(QWidget* parent)
     // every window manager gives it a task-bar button of its own.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setAttribute(Qt::WA_DeleteOnClose, false);
     m_pSysMenu = new QMenu(this);
     QAction* close = m_pSysMenu->addAction(QStringLiteral("Close"));
     close->setData(SC_CLOSE);

@@ -19,12 +19,10 @@ bool CPictureStatic::SetBitmap(UINT bitmapId)
 QRect CPictureStatic::GetImageRect() const
 {
     const QRect inner = rect().adjusted(kEdge, kEdge, -kEdge, -kEdge);
-    QRect image(QPoint(0, 0), m_image.size());
-    image.moveCenter(inner.center());
-    // An odd leftover goes to the right and the bottom, as a centred image would place it.
-    image.moveTopLeft(QPoint(inner.left() + (inner.width() - image.width()) / 2,
-                             inner.top() + (inner.height() - image.height()) / 2));
-    return image;
+    // An odd leftover pixel goes to the right and the bottom.
+    return QRect(QPoint(inner.left() + (inner.width() - m_image.width()) / 2,
+                        inner.top() + (inner.height() - m_image.height()) / 2),
+                 m_image.size());
 }
 
 void CPictureStatic::paintEvent(QPaintEvent*)

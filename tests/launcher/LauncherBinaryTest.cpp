@@ -29,9 +29,11 @@ TEST(LauncherBinary, HoldsNoAnalyserCode)
     const QString symbols = RunProgram(QStringLiteral("nm"), {QStringLiteral("-C"), QStringLiteral(PACTERRA_SETUP_PROGRAM)});
     ASSERT_TRUE(symbols.contains(QStringLiteral("CLauncherDlg::"))) << "no symbols read";
     ASSERT_TRUE(symbols.contains(QStringLiteral("CImageButton::")));
-    // Classes and functions of the analyser's libraries: document, records, capture, decoding, frame.
-    static const QRegularExpression analyser(
-        QStringLiteral("\\b(CPacketObj|CPacterraDoc|CCaptureEngine|CAdapterInfo|CMainFrame|CHexCtrl|pcap_\\w+)\\b"));
+    // Classes and functions of the analyser's libraries: document, records, capture, packet list, decoding,
+    // frame and panes.
+    static const QRegularExpression analyser(QStringLiteral(
+        "\\b(CPacketObj|CPacterraDoc|CCaptureEngine|CAdapterInfo|CAdapterComboBox|CPacketArrival|CCaptureFilter|"
+        "CFrameLayout|CFrameReader|CPacketTree|CRowTexts|CMainFrame|CHexCtrl|pcap_\\w+)\\b"));
     const QRegularExpressionMatch match = analyser.match(symbols);
     EXPECT_FALSE(match.hasMatch()) << match.captured(0).toStdString();
 }
