@@ -29,6 +29,11 @@ done
 warn() { echo "make-medium: warning: $*" >&2; }
 die() { echo "make-medium: $*" >&2; exit 1; }
 
+# The output folder is emptied first: refuse one that holds anything but an earlier medium.
+if [[ -d "$out" && -n "$(ls -A "$out")" && ! ( -f "$out/setup" && -f "$out/qt.conf" ) ]]; then
+  die "$out is not empty and holds no earlier medium; give another --out"
+fi
+
 for tool in cmake patchelf ldd readelf; do
   command -v "$tool" >/dev/null || die "$tool is missing (scripts/install-deps.sh installs it)"
 done
@@ -38,6 +43,8 @@ done
 configure=(-S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPACTERRA_TESTS=OFF -DPACTERRA_SANITIZE=)
 if ! grep -q 'cmake/Packaging.cmake' CMakeLists.txt; then
   configure+=(-DCMAKE_PROJECT_INCLUDE="$root/cmake/Packaging.cmake")
+else
+  configure+=(-UCMAKE_PROJECT_INCLUDE)
 fi
 cmake "${configure[@]}" "${cmake_args[@]}" >/dev/null
 
