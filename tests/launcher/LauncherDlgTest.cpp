@@ -199,6 +199,7 @@ TEST_F(LauncherDlgTest, ButtonsKeepTheirRaisedLookUnderThePointer)
         QApplication::sendEvent(button, &enter);
         MoveMouse(button, middle);
         MoveMouse(button, middle + QPoint(3, 2));
+        EXPECT_FALSE(button->IsHovering());
         EXPECT_EQ(Picture(button), idle);
 
         SendMouse(button, QEvent::MouseButtonPress, middle, Qt::LeftButton, Qt::LeftButton);
