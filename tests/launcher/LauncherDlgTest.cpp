@@ -143,7 +143,7 @@ TEST_F(LauncherDlgTest, TwoClicksStartTheInstallerTwice)
     EXPECT_EQ(WaitForStarts(Beside(kLibraryInstaller), 2).size(), 2);
 }
 
-TEST_F(LauncherDlgTest, InstallerNamesWithBlanksStayOneArgument)
+TEST_F(LauncherDlgTest, MediumFolderWithBlanksAndQuotesStaysOneArgument)
 {
     // A medium folder whose path holds blanks and a quote still starts the installer as one program.
     QTemporaryDir parent;
