@@ -12,6 +12,7 @@ packages=(
   iproute2 tcpdump
   xvfb xauth xdg-utils desktop-file-utils shared-mime-info
   poppler-utils imagemagick
+  patchelf dpkg-dev
 )
 
 missing=()
