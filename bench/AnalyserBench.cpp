@@ -3,6 +3,7 @@
 //  - the memory of one stored 60-byte frame (document record plus list row), fed through the view.
 //
 //   analyser_bench [DIRECTORY] [FRAME_MB] [FRAMES]
+#include "BenchUtil.h"
 #include "app/PacterraApp.h"
 #include "app/PacterraDoc.h"
 #include "packetlist/PacketListModel.h"
@@ -19,26 +20,9 @@
 #include <random>
 
 namespace {
-using Clock = std::chrono::steady_clock;
+using Clock = BenchClock;
+const auto seconds = SecondsSince;
 
-double seconds(Clock::time_point since)
-{
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-long statusKb(const char* field)
-{
-    FILE* f = std::fopen("/proc/self/status", "r");
-    char line[256];
-    long kb = 0;
-    const std::size_t n = std::strlen(field);
-    while (f && std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, field, n) == 0 && line[n] == ':')
-            kb = std::atol(line + n + 1);
-    if (f)
-        std::fclose(f);
-    return kb;
-}
 
 CString writeCapture(const QString& dir, long long target)
 {

@@ -3,6 +3,7 @@
 //
 //   capture_file_bench [DIRECTORY] [FRAME_MB]
 #include "app/PacterraDoc.h"
+#include "BenchUtil.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,27 +17,9 @@
 #include <unistd.h>
 
 namespace {
-using Clock = std::chrono::steady_clock;
+using Clock = BenchClock;
+const auto seconds = SecondsSince;
 
-double seconds(Clock::time_point since)
-{
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-// Kilobytes from a line of /proc/self/status ("VmHWM", the peak resident size, or "VmRSS").
-long statusKb(const char* field)
-{
-    FILE* f = std::fopen("/proc/self/status", "r");
-    char line[256];
-    long kb = 0;
-    const std::size_t n = std::strlen(field);
-    while (f && std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, field, n) == 0 && line[n] == ':')
-            kb = std::atol(line + n + 1);
-    if (f)
-        std::fclose(f);
-    return kb;
-}
 
 // About half the frames are small (acks, DNS, ARP), a third full-sized, the rest in between.
 int frameLength(std::mt19937& rng)

@@ -5,13 +5,13 @@
 #include <QBuffer>
 #include <QTemporaryFile>
 
-QByteArray storeDocument(CPacterraDoc& doc)
+QByteArray storeObject(CObject& object)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     CArchive ar(&buffer, CArchive::store);
-    doc.Serialize(ar);
+    object.Serialize(ar);
     ar.Flush();
     return bytes;
 }

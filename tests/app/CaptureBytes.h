@@ -19,6 +19,8 @@ inline std::vector<BYTE> patternFrame(int length, int seed = 0)
 // 13 characters: a time stamp whose microsecond part has three digits.
 inline const char* const kTime13 = "12:34:56,789 ";
 
-QByteArray storeDocument(CPacterraDoc& doc);
+// What Serialize stores of an object (a record, or a whole document as its capture file).
+QByteArray storeObject(CObject& object);
+inline QByteArray storeDocument(CPacterraDoc& doc) { return storeObject(doc); }
 // Loads bytes into doc through the document's open path; returns its result.
 bool loadDocument(CPacterraDoc& doc, const QByteArray& bytes);

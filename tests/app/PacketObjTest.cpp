@@ -3,29 +3,16 @@
 #include "CaptureBytes.h"
 #include "framework/Archive.h"
 
-#include <QBuffer>
 
 #include <gtest/gtest.h>
 
-namespace {
-QByteArray storeRecord(CPacketObj& packet)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    CArchive ar(&buffer, CArchive::store);
-    packet.Serialize(ar);
-    ar.Flush();
-    return bytes;
-}
-}
 
 TEST(CPacketObjTest, SixtyByteRecordIs144Bytes)
 {
     const auto frame = patternFrame(60);
     CPacketObj packet;
     packet.SetPacket(7, frame.data(), 60, kTime13);
-    const QByteArray bytes = storeRecord(packet);
+    const QByteArray bytes = storeObject(packet);
 
     QByteArray expected = QByteArray::fromHex("3C000000" "07000000" "0D") + kTime13 + QByteArray::fromHex("3C00");
     for (BYTE b : frame) {
@@ -41,7 +28,7 @@ TEST(CPacketObjTest, SeventyThousandByteFrameUsesTheLongCount)
     const auto frame = patternFrame(70000);
     CPacketObj packet;
     packet.SetPacket(1, frame.data(), 70000, kTime13);
-    const QByteArray bytes = storeRecord(packet);
+    const QByteArray bytes = storeObject(packet);
     EXPECT_EQ(bytes.mid(4 + 4 + 1 + 13, 6), QByteArray::fromHex("FFFF70110100"));
     EXPECT_EQ(bytes.size(), 4 + 4 + 1 + 13 + 6 + 140000);
 }
@@ -51,7 +38,7 @@ TEST(CPacketObjTest, EmptyFrameEndsWithAZeroCount)
     CPacketObj packet;
     packet.SetPacket(3, nullptr, 0, kTime13);
     EXPECT_EQ(packet.GetData().GetSize(), 0);
-    EXPECT_EQ(storeRecord(packet).right(2), QByteArray::fromHex("0000"));
+    EXPECT_EQ(storeObject(packet).right(2), QByteArray::fromHex("0000"));
 }
 
 TEST(CPacketObjTest, KeepsOnlyTheCapturedBytesOfACutFrame)
