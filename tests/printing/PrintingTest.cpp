@@ -26,6 +26,11 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QPrintPreviewDialog>
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -534,4 +539,43 @@ TEST_F(Printing, ProgramPrintsWithoutDisplay)
 
     EXPECT_NE(run({QStringLiteral("-pt"), File("missing.cap"), pdf + QStringLiteral("2.pdf")}, &err), 0);
     EXPECT_EQ(err.trimmed().count(QLatin1Char('\n')), 0) << err.toStdString();
+}
+
+// The real dialogs behind the seam: Print Setup keeps its choices with an "OK" button, and the preview
+// window shows the printed pages. Each is closed as soon as it is up.
+TEST_F(Printing, RealDialogs)
+{
+    ASSERT_TRUE(Start());
+    AddRows(RowsPerPage() + 1);
+    CPrintDialogs* fake = SetPrintDialogs(nullptr);
+    const QString dir = QStringLiteral(PACTERRA_GALLERY_DIR);
+    QDir().mkpath(dir);
+
+    QString title, okText;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_TRUE(dialog);
+        title = dialog->windowTitle();
+        if (auto* buttons = dialog->findChild<QDialogButtonBox*>())
+            okText = buttons->button(QDialogButtonBox::Ok) ? buttons->button(QDialogButtonBox::Ok)->text() : QString();
+        dialog->grab().save(dir + QStringLiteral("/print-setup.png"));
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    EXPECT_FALSE(View()->OnFilePrintSetup());
+    EXPECT_EQ(title, QStringLiteral("Print Setup"));
+    EXPECT_EQ(okText, QStringLiteral("OK"));
+
+    int previewPages = -1;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        if (auto* preview = dialog->findChild<QPrintPreviewWidget*>())
+            previewPages = preview->pageCount();
+        dialog->resize(800, 900);
+        dialog->grab().save(dir + QStringLiteral("/print-preview-window.png"));
+        dialog->reject();
+    });
+    View()->OnFilePrintPreview();
+    EXPECT_EQ(previewPages, 2);
+    SetPrintDialogs(fake);
 }
