@@ -107,6 +107,10 @@ public:
         ++m_printDialogs;
         if (m_accept && !m_outputFile.isEmpty())
             printer.setOutputFileName(m_outputFile);
+        if (m_accept && m_fromPage > 0) {
+            printer.setPrintRange(QPrinter::PageRange);
+            printer.setFromTo(m_fromPage, m_toPage);
+        }
         return m_accept;
     }
     bool PrintSetupDialog(QPrinter& printer, QWidget*) override
@@ -131,6 +135,7 @@ public:
 
     bool m_accept = true;
     QString m_outputFile;
+    int m_fromPage = 0, m_toPage = 0; // a page range chosen in the print dialog
     QPageLayout::Orientation m_orientation = QPageLayout::Landscape;
     int m_printDialogs = 0, m_setupDialogs = 0, m_previewPages = -1;
     QImage m_previewPicture;
@@ -462,6 +467,33 @@ TEST_F(Printing, DialogsAndSetup)
     EXPECT_TRUE(pdfPages(pdf).value(0).contains(kMacSource));
     EXPECT_GT(Printer().GetPageRect().Width(), Printer().GetPageRect().Height()) << "landscape from the set-up";
     EXPECT_TRUE(m_recorder.m_texts.empty());
+}
+
+// A page range chosen in the print dialog prints those pages only; the preview still shows them all.
+TEST_F(Printing, PageRangeOfThePrintDialog)
+{
+    ASSERT_TRUE(Start());
+    AddRows(2 * RowsPerPage() + 1);
+    struct Case { int from, to; QStringList footers; };
+    const Case cases[] = {
+        {2, 2, {QStringLiteral("Page 2 of 3")}},
+        {2, 9, {QStringLiteral("Page 2 of 3"), QStringLiteral("Page 3 of 3")}},
+        {7, 9, {QStringLiteral("Page 3 of 3")}}, // past the end: the last page, never an empty sheet
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        const QString pdf = File("range.pdf");
+        m_dialogs.m_outputFile = pdf;
+        m_dialogs.m_fromPage = c.from;
+        m_dialogs.m_toPage = c.to;
+        ASSERT_TRUE(View()->OnFilePrint());
+        const QStringList pages = pdfPages(pdf);
+        ASSERT_EQ(pages.size(), c.footers.size());
+        for (int i = 0; i < pages.size(); ++i)
+            EXPECT_TRUE(pages[i].contains(c.footers[i])) << pages[i].right(40).toStdString();
+    }
+    m_app->GetMainFrame()->SendCommand(ID_FILE_PRINT_PREVIEW);
+    EXPECT_EQ(m_dialogs.m_previewPages, 3);
 }
 
 // The print switches: the file is printed and the window never shown; a bad printer or file fails with a
