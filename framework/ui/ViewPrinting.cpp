@@ -90,17 +90,21 @@ bool CViewPrinting::PrintTo(const CString& printerName)
 {
     QPrinter& printer = GetPrinter();
     const QString name = fromLocal(printerName);
+    QString createdFile; // a PDF file this job creates, removed again if the job fails
     if (name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
         const QString path = QFileInfo(name).absoluteFilePath();
-        // Open the file here, so a bad path gives our message and not the painter's warning.
+        // Open the file here, without emptying it, so a bad path gives our message and not the painter's.
+        const bool existed = QFile::exists(path);
         QFile probe(path);
-        if (!probe.open(QIODevice::WriteOnly)) {
+        if (!probe.open(QIODevice::WriteOnly | QIODevice::Append)) {
             CString text;
             text.Format(kPrintFailed, (toLocal(path) + ": " + toLocal(probe.errorString())).GetString());
             AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
             return false;
         }
         probe.close();
+        if (!existed)
+            createdFile = path;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(path);
     } else {
@@ -120,7 +124,11 @@ bool CViewPrinting::PrintTo(const CString& printerName)
     }
     CPrintInfo job(&printer);
     job.m_bDirect = true;
-    return RunJob(job);
+    if (RunJob(job))
+        return true;
+    if (!createdFile.isEmpty())
+        QFile::remove(createdFile);
+    return false;
 }
 
 bool CViewPrinting::RunJob(CPrintInfo& info)

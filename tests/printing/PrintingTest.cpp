@@ -266,7 +266,7 @@ TEST_F(Printing, FooterOfTheSecondOfFivePages)
     ASSERT_TRUE(page && last);
     const CRect footer = Printer().GetFooterRect();
     const QPointF bottomRight = ToPoints(footer.right, footer.bottom);
-    const QPointF bandTop = ToPoints(footer.left, footer.bottom - Printer().GetFooterRect().Height() / 2);
+    const QPointF bandTop = ToPoints(footer.left, footer.bottom - footer.Height() / 2);
     EXPECT_NEAR(last->xMax, bottomRight.x(), 2.0) << "right-aligned";
     EXPECT_LE(last->yMax, bottomRight.y() + 1.0);
     EXPECT_GE(page->yMin, bandTop.y() - 1.0) << "in the footer's bottom line";
