@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -76,7 +77,11 @@ void CViewPrinting::OnFilePrintPreview()
     // The preview asks for the pages whenever it needs them again (zoom, page set-up): each time is a job.
     GetPrintDialogs()->PrintPreview(printer, GetPrintParent(), [this](QPrinter* device) {
         CPrintInfo info(device);
-        info.m_bPreview = true;
+        // While previewing, the printer records pages as pictures. The preview window's own Print button
+        // paints on the printer itself, after its own dialog: a job without a dialog then.
+        const QPaintEngine* engine = device->paintEngine();
+        info.m_bPreview = engine && engine->type() == QPaintEngine::Picture;
+        info.m_bDirect = !info.m_bPreview;
         RunJob(info);
     });
 }
@@ -149,9 +154,8 @@ bool CViewPrinting::PrintPages(CPrintInfo& info)
     if (!painter.begin(printer))
         return false;
     OnBeginPrinting(&painter, &info);
-    // The page range chosen in the print dialog (0 for all pages), within the job's pages; a preview and
-    // a job without a dialog show every page.
-    const bool ranged = !info.m_bPreview && !info.m_bDirect && printer->printRange() == QPrinter::PageRange;
+    // The page range chosen in a print dialog, within the job's pages; a preview shows every page.
+    const bool ranged = !info.m_bPreview && printer->printRange() == QPrinter::PageRange;
     UINT first = info.GetMinPage();
     UINT last = info.GetMaxPage();
     if (ranged && printer->fromPage() > 0)

@@ -131,11 +131,14 @@ public:
         preview.updatePreview();
         m_previewPages = preview.pageCount();
         m_previewPicture = preview.grab().toImage();
+        if (m_printFromPreview)
+            preview.print(); // the preview window's Print button, after its own dialog
     }
 
     bool m_accept = true;
     QString m_outputFile;
     int m_fromPage = 0, m_toPage = 0; // a page range chosen in the print dialog
+    bool m_printFromPreview = false;
     QPageLayout::Orientation m_orientation = QPageLayout::Landscape;
     int m_printDialogs = 0, m_setupDialogs = 0, m_previewPages = -1;
     QImage m_previewPicture;
@@ -494,6 +497,18 @@ TEST_F(Printing, PageRangeOfThePrintDialog)
     }
     m_app->GetMainFrame()->SendCommand(ID_FILE_PRINT_PREVIEW);
     EXPECT_EQ(m_dialogs.m_previewPages, 3);
+
+    // Printing from the preview window asks for no second dialog and keeps the range its dialog set.
+    const int dialogs = m_dialogs.m_printDialogs;
+    const QString fromPreview = File("from-preview.pdf");
+    View()->GetPrinter().setOutputFileName(fromPreview);
+    View()->GetPrinter().setFromTo(3, 3);
+    m_dialogs.m_printFromPreview = true;
+    m_app->GetMainFrame()->SendCommand(ID_FILE_PRINT_PREVIEW);
+    EXPECT_EQ(m_dialogs.m_printDialogs, dialogs);
+    const QStringList pages = pdfPages(fromPreview);
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("Page 3 of 3")));
 }
 
 // The print switches: the file is printed and the window never shown; a bad printer or file fails with a
