@@ -36,6 +36,8 @@ bool CPacterraApp::InitInstance()
     docTemplate.m_createView = [this](CFrameWnd* frame, CDocument*) -> CView* {
         auto* view = new CPacterraView(static_cast<CMainFrame*>(frame));
         frame->setCentralWidget(view);
+        // The print switches print the opened file through the view, on its printer.
+        m_printDocument = [view](const CString& printer) { return view->PrintTo(printer); };
         if (m_onViewCreated)
             m_onViewCreated(view);
         return view;
@@ -44,8 +46,12 @@ bool CPacterraApp::InitInstance()
     if (!CreateMainWindow())
         return false;
 
-    if (!ProcessShellCommand(CCommandLineInfo::Parse(m_args)))
+    const CCommandLineInfo info = CCommandLineInfo::Parse(m_args);
+    if (!ProcessShellCommand(info))
         return false;
+    // A print switch prints and ends: the window is never shown.
+    if (info.m_nShellCommand == CCommandLineInfo::FilePrint || info.m_nShellCommand == CCommandLineInfo::FilePrintTo)
+        return true;
     GetMainWnd()->resize(1000, 680);
     GetMainWnd()->show();
     return true;

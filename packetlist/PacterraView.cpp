@@ -29,6 +29,7 @@ CPacterraView::CPacterraView(CMainFrame* frame, QWidget* parent)
     OnUpdateCommand(ID_START_CAPTURE, [this](CCmdUI* ui) { ui->Enable(!m_engine.IsCapturing()); });
     OnCommand(ID_STOP_CAPTURE, [this] { OnStopCapture(); });
     OnUpdateCommand(ID_STOP_CAPTURE, [this](CCmdUI* ui) { ui->Enable(m_engine.IsCapturing()); });
+    SetupPrinting();
 }
 
 CPacterraView::~CPacterraView()
@@ -53,6 +54,7 @@ void CPacterraView::OnInitialUpdate()
     m_nShownCaptured = m_nShownFiltered = 0;
     m_nShownUsage = m_arrival.GetBufferUsage();
     ShowCounters();
+    InitPrinting();
 }
 
 void CPacterraView::SetupList()

@@ -4,7 +4,9 @@
 #include "capture/CaptureEngine.h"
 #include "capture/PacketReceiver.h"
 #include "framework/ui/View.h"
+#include "framework/ui/ViewPrinting.h"
 #include "packetlist/PacketArrival.h"
+#include "printing/PacketListPrinter.h"
 
 #include <QTableView>
 
@@ -13,7 +15,8 @@ class CPacketListModel;
 class CPacterraDoc;
 class QTimer;
 
-class CPacterraView : public QTableView, public CView, public CPacketReceiver, public CArrivalHost {
+class CPacterraView : public QTableView, public CView, public CPacketReceiver, public CArrivalHost,
+                      public CViewPrinting {
     Q_OBJECT
 public:
     CPacterraView(CMainFrame* frame, QWidget* parent = nullptr);
@@ -54,8 +57,19 @@ public:
     void StopCapture() override { OnStopCapture(); }
     void ShowBufferFull() override;
 
+    // Printing: the four operations hand the job to m_printer (PacterraViewPrint.cpp).
+    bool OnPreparePrinting(CPrintInfo* pInfo) override;
+    void OnBeginPrinting(QPainter* pDC, CPrintInfo* pInfo) override;
+    void OnPrint(QPainter* pDC, CPrintInfo* pInfo) override;
+    void OnEndPrinting(QPainter* pDC, CPrintInfo* pInfo) override;
+    CPacketListPrinter& GetListPrinter() { return m_printer; }
+
 private:
     void ShowCounters();
+    // The print commands, and the list and titles the printer uses until the next initial update.
+    void SetupPrinting();
+    void InitPrinting();
+    QWidget* GetPrintParent() override { return window(); }
 
     CCaptureEngine m_engine;
     bool m_bListReady = false;
@@ -66,4 +80,6 @@ private:
     bool m_bCountersDirty = false;
     // The counters as last given by the arrival path; the panes catch up on the next flush.
     int m_nShownCaptured = 0, m_nShownFiltered = 0, m_nShownUsage = 0;
+
+    CPacketListPrinter m_printer;
 };

@@ -1,0 +1,57 @@
+#include "framework/ui/PrintDialogs.h"
+
+#include <QDialogButtonBox>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPushButton>
+
+namespace {
+CPrintDialogs g_realDialogs;
+CPrintDialogs* g_dialogs = nullptr;
+}
+
+bool CPrintDialogs::PrintDialog(QPrinter& printer, QWidget* parent)
+{
+    QPrintDialog dialog(&printer, parent);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool CPrintDialogs::PrintSetupDialog(QPrinter& printer, QWidget* parent)
+{
+    // The print dialog without the page range chooses the printer, and its properties the paper and
+    // orientation; accepting it only keeps the choices, so its button says so.
+    QPrintDialog dialog(&printer, parent);
+    dialog.setWindowTitle(QStringLiteral("Print Setup"));
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>())
+        if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok))
+            ok->setText(QStringLiteral("OK"));
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void CPrintDialogs::PrintPreview(QPrinter& printer, QWidget* parent, const std::function<void(QPrinter*)>& paint)
+{
+    QPrintPreviewDialog dialog(&printer, parent);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&paint](QPrinter* p) { paint(p); });
+    dialog.exec();
+}
+
+CPrintDialogs* SetPrintDialogs(CPrintDialogs* dialogs)
+{
+    CPrintDialogs* previous = g_dialogs;
+    g_dialogs = dialogs;
+    return previous;
+}
+
+CPrintDialogs* GetPrintDialogs()
+{
+    return g_dialogs ? g_dialogs : &g_realDialogs;
+}
