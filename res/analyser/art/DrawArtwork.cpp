@@ -15,7 +15,6 @@
 #include <cstdio>
 
 namespace {
-const QColor kInk(30, 45, 70);
 const QColor kNavy(18, 52, 110);
 const QColor kBlue(40, 120, 210);
 const QColor kGold(250, 210, 80);
