@@ -88,6 +88,9 @@ bool CMainFrame::CreateDialogBar()
     m_wndDlgBar = new QToolBar(QStringLiteral("Adapters"), this);
     m_wndDlgBar->setObjectName(QStringLiteral("adapterBar"));
     auto* page = new QWidget(m_wndDlgBar);
+    // A dialog bar is button face throughout, so the flat image buttons blend into it.
+    page->setAutoFillBackground(true);
+    page->setBackgroundRole(QPalette::Button);
     const CDialogUnits du(page->font());
     page->setFixedSize(du.X(tpl.cx), std::max(du.Y(tpl.cy), CAdapterComboBox::kItemHeight + 6));
     for (const CDialogItem& item : tpl.items) {
