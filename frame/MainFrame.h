@@ -9,7 +9,6 @@
 
 class CAdapterComboBox;
 class CImageButton;
-class CKitMenu;
 class QToolBar;
 
 class CMainFrame : public CFrameWnd {
