@@ -4,12 +4,15 @@
 #include "framework/ui/Gdi.h"
 #include "framework/ui/StatusBar.h"
 #include "res/analyser/Artwork.h"
+#include "res/analyser/Pictures.h"
+#include "res/analyser/PopupMenus.h"
 #include "res/analyser/Resources.h"
 #include "res/analyser/resource.h"
+#include "widgets/ImageButton.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QEvent>
-#include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -24,8 +27,10 @@ public:
 constexpr int kCounterPaneWidth = 80;
 }
 
-CMainFrame::CMainFrame(QWidget* parent) : CFrameWnd(parent)
+CMainFrame::CMainFrame(QWidget* parent) : CFrameWnd(parent), m_strProgramDir(QCoreApplication::applicationDirPath())
 {
+    InitAnalyserPictures();
+    RegisterPopupMenus();
     setWindowIcon(AppIcon());
     for (UINT id : std::initializer_list<UINT>{ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW,
                     ID_FILE_PRINT_SETUP, ID_FILE_MRU_FILE1, ID_APP_EXIT, ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR,
@@ -35,6 +40,7 @@ CMainFrame::CMainFrame(QWidget* parent) : CFrameWnd(parent)
     SetAccelerator(ID_FILE_OPEN, QKeySequence(Qt::CTRL | Qt::Key_O));
     SetAccelerator(ID_FILE_SAVE, QKeySequence(Qt::CTRL | Qt::Key_S));
     SetAccelerator(ID_FILE_PRINT, QKeySequence(Qt::CTRL | Qt::Key_P));
+    RegisterFilterCommands();
 }
 
 CMainFrame::~CMainFrame() = default;
@@ -48,6 +54,7 @@ bool CMainFrame::OnCreate()
     const int width = std::max(kCounterPaneWidth, fontMetrics().horizontalAdvance(QStringLiteral("Captured: 0000000")) + 10);
     for (int pane = 1; pane <= 3; ++pane)
         m_pStatusBar->SetPaneInfo(pane, ID_SEPARATOR, 0, width);
+    SetUpBarButtons();
     return true;
 }
 
@@ -81,6 +88,9 @@ bool CMainFrame::CreateDialogBar()
     m_wndDlgBar = new QToolBar(QStringLiteral("Adapters"), this);
     m_wndDlgBar->setObjectName(QStringLiteral("adapterBar"));
     auto* page = new QWidget(m_wndDlgBar);
+    // A dialog bar is button face throughout, so the flat image buttons blend into it.
+    page->setAutoFillBackground(true);
+    page->setBackgroundRole(QPalette::Button);
     const CDialogUnits du(page->font());
     page->setFixedSize(du.X(tpl.cx), std::max(du.Y(tpl.cy), CAdapterComboBox::kItemHeight + 6));
     for (const CDialogItem& item : tpl.items) {
@@ -92,10 +102,14 @@ bool CMainFrame::CreateDialogBar()
             control->setGeometry(du.X(item.x), 0, du.X(item.cx), page->height());
             continue;
         }
-        auto* button = new QPushButton(QString::fromLocal8Bit(item.text), page);
+        // The three buttons become image buttons; their set-up follows once the bars stand.
+        auto* button = new CImageButton(page);
+        button->setText(QString::fromLocal8Bit(item.text));
         button->setGeometry(du.X(item.x), 1, du.X(item.cx), page->height() - 2);
         button->setFocusPolicy(Qt::TabFocus);
+        button->Attach(BS_PUSHBUTTON);
         const UINT id = item.id;
+        // The bar's click command, after the button's own action (its popup).
         connect(button, &QPushButton::clicked, this, [this, id] { SendCommand(id); });
         (id == IDC_PRODUCT ? m_btnProduct : id == IDC_FILTER ? m_btnFilter : m_btnPorts) = button;
         control = button;

@@ -5,8 +5,10 @@
 #include "framework/StringArray.h"
 #include "framework/ui/FrameWnd.h"
 
+#include <QString>
+
 class CAdapterComboBox;
-class QPushButton;
+class CImageButton;
 class QToolBar;
 
 class CMainFrame : public CFrameWnd {
@@ -44,8 +46,50 @@ public:
 
     QToolBar* GetToolBar() const { return m_wndToolBar; }
     QToolBar* GetDialogBar() const { return m_wndDlgBar; }
+    CImageButton* GetProductButton() const { return m_btnProduct; }
+    CImageButton* GetFilterButton() const { return m_btnFilter; }
+    CImageButton* GetPortsButton() const { return m_btnPorts; }
+
+    // The folder Help looks in for the manual: the executable's folder unless set otherwise.
+    void SetProgramDir(const QString& dir) { m_strProgramDir = dir; }
+    // The manual's index page: help/index.html beside the executable, else ../share/pacterra/help/index.html
+    // from there; empty when neither exists.
+    static QString FindHelpFile(const QString& programDir);
 
 protected:
+    bool OnWindowMessage(CWindowMessageEvent* message) override;
+
+    // Filter commands: the popups of the "Packet Filter" and "Ports" buttons, Tools > "Pachet Filter".
+    void OnPopupArp() { m_filter.m_bFilterArp = !m_filter.m_bFilterArp; }
+    void OnPopupIcmp() { m_filter.m_bFilterIcmp = !m_filter.m_bFilterIcmp; }
+    void OnPopupTcp() { m_filter.m_bFilterTcp = !m_filter.m_bFilterTcp; }
+    void OnPopupUdp() { m_filter.m_bFilterUdp = !m_filter.m_bFilterUdp; }
+    void OnPopupOthers() { m_filter.m_bFilterOthers = !m_filter.m_bFilterOthers; }
+    void OnPortHttp() { m_filter.m_bPortHttp = !m_filter.m_bPortHttp; }
+    void OnPortSmtp() { m_filter.m_bPortSmtp = !m_filter.m_bPortSmtp; }
+    void OnPortPop3() { m_filter.m_bPortPop3 = !m_filter.m_bPortPop3; }
+    void OnPortFtp() { m_filter.m_bPortFtp = !m_filter.m_bPortFtp; }
+    void OnPortTelnet() { m_filter.m_bPortTelnet = !m_filter.m_bPortTelnet; }
+    void OnFilterArp() { m_filter.m_bFilterArp = !m_filter.m_bFilterArp; }
+    void OnFilterIcmp() { m_filter.m_bFilterIcmp = !m_filter.m_bFilterIcmp; }
+    void OnFilterTcp() { m_filter.m_bFilterTcp = !m_filter.m_bFilterTcp; }
+    void OnFilterUdp() { m_filter.m_bFilterUdp = !m_filter.m_bFilterUdp; }
+    void OnFilterOthers() { m_filter.m_bFilterOthers = !m_filter.m_bFilterOthers; }
+    void OnUpdateFilterArp(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_filter.m_bFilterArp); }
+    void OnUpdateFilterIcmp(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_filter.m_bFilterIcmp); }
+    void OnUpdateFilterTcp(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_filter.m_bFilterTcp); }
+    void OnUpdateFilterUdp(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_filter.m_bFilterUdp); }
+    void OnUpdateFilterOthers(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_filter.m_bFilterOthers); }
+    // Check marks of a button's popup, just before it drops down; wParam is the popup (a CKitMenu).
+    LRESULT OnInitProtocolMenu(WPARAM wParam, LPARAM lParam);
+    LRESULT OnInitPortMenu(WPARAM wParam, LPARAM lParam);
+    // Commands 1004 and 1005: the buttons open their popups themselves.
+    void OnBarButton() {}
+
+    // Help > "Help" and the product button.
+    void OnHelpContents();
+    void OnProductLink();
+
     // The ten switches (m_bFilterArp ... m_bPortTelnet), at their defaults at every start.
     CCaptureFilter m_filter;
 
@@ -53,11 +97,14 @@ private:
     bool CreateToolBar();
     bool CreateDialogBar();
     bool CreateStatusBar();
+    void RegisterFilterCommands();
+    void SetUpBarButtons();
 
     QToolBar* m_wndToolBar = nullptr;
     QToolBar* m_wndDlgBar = nullptr; // the adapter bar, the second band
     CAdapterComboBox* m_cboAdapters = nullptr;
-    QPushButton* m_btnProduct = nullptr;
-    QPushButton* m_btnFilter = nullptr;
-    QPushButton* m_btnPorts = nullptr;
+    CImageButton* m_btnProduct = nullptr;
+    CImageButton* m_btnFilter = nullptr;
+    CImageButton* m_btnPorts = nullptr;
+    QString m_strProgramDir;
 };
