@@ -1,12 +1,22 @@
 #include "app/PacterraApp.h"
 
+#include "app/AboutDlg.h"
 #include "app/PacterraDoc.h"
 #include "frame/MainFrame.h"
 #include "framework/Profile.h"
 #include "packetlist/PacterraView.h"
 #include "res/analyser/Resources.h"
+#include "res/analyser/resource.h"
 
-CPacterraApp::CPacterraApp() : CWinApp(kAppTitle) {}
+CPacterraApp::CPacterraApp() : CWinApp(kAppTitle)
+{
+    OnCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
+}
+
+void CPacterraApp::OnAppAbout()
+{
+    RunAboutBox(GetMainWnd());
+}
 
 CMainFrame* CPacterraApp::GetMainFrame() const
 {

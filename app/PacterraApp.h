@@ -13,6 +13,8 @@ public:
     // The arguments after the program name.
     void SetCommandLine(const CStringArray& args) { m_args = args; }
     bool InitInstance() override;
+    // Runs the About box modally.
+    void OnAppAbout();
 
     CMainFrame* GetMainFrame() const;
     CPacterraView* GetPacketView() const;
