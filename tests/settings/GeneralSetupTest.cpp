@@ -3,9 +3,12 @@
 #include "settings/GeneralSetup.h"
 
 #include "ColorRecorder.h"
+#include "ModalDialogs.h"
+#include "framework/ui/WidgetSink.h"
 #include "framework/Profile.h"
 #include "settings/ProfileKeys.h"
 
+#include <QColorDialog>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
@@ -217,4 +220,28 @@ TEST_F(GeneralSetup, PicturesOfBothPages)
             }
         }
     }
+}
+
+TEST_F(GeneralSetup, RealColourDialogOpensOnBlackOverTheSheet)
+{
+    WriteProfileInt(kColorSection, kListViewTextColor, RGB(0, 0, 200));
+    auto sheet = Open();
+    sheet->SetActivePage(1);
+    CWidgetSink sink;
+    CMessageSink* previous = SetMessageSink(&sink);
+    const struct { bool accept; int stored; } cases[] = {{false, RGB(0, 0, 200)}, {true, 255}};
+    for (const auto& c : cases) {
+        QColor shown;
+        auto modal = AnswerModal<QColorDialog>([&](QColorDialog* dialog) {
+            shown = dialog->currentColor();
+            dialog->setCurrentColor(Qt::red);
+            c.accept ? dialog->accept() : dialog->reject();
+        });
+        QTest::mouseClick(sheet->m_pageColor.GetChooseButton(CSetupColorPage::ListText), Qt::LeftButton);
+        EXPECT_TRUE(modal.Answered());
+        EXPECT_EQ(shown, QColor(Qt::black)) << "whatever the swatch shows";
+        EXPECT_EQ(GetProfileInt(kColorSection, kListViewTextColor, -1), c.stored);
+        EXPECT_EQ(sheet->m_pageColor.GetSwatchColor(CSetupColorPage::ListText), static_cast<COLORREF>(c.stored));
+    }
+    SetMessageSink(previous);
 }
