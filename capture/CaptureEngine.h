@@ -64,6 +64,7 @@ public:
     // Seams for tests: a fake adapter list (null: the library's), and a hook that runs on the capture
     // thread just before the open of every later run.
     void SetDeviceListSource(CDeviceListSource* source);
+    CDeviceListSource* GetDeviceListSource() const { return m_pDeviceSource; }
     void SetOpenHook(std::function<void(const CString&)> hook) { m_openHook = std::move(hook); }
 
 private:

@@ -44,6 +44,10 @@ public:
     bool GetPortTelnet() const { return m_filter.m_bPortTelnet; }
     bool IsPortFilterOn() const { return m_filter.IsPortFilterOn(); }
 
+    // Settings: makes the explorer pane re-read "WorkSpaceColor" and "WorkSpaceTextColor".
+    // XXX: nothing to do until the explorer pane exists; the pane's own ApplyTreeColors replaces this.
+    virtual void ApplyTreeColors() {}
+
     QToolBar* GetToolBar() const { return m_wndToolBar; }
     QToolBar* GetDialogBar() const { return m_wndDlgBar; }
     CImageButton* GetProductButton() const { return m_btnProduct; }

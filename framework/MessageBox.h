@@ -27,6 +27,13 @@ public:
         (void)open, (void)filter, (void)defaultExt, (void)initialPath;
         return {};
     }
+    // Asks for a colour (0x00BBGGRR), the dialog opening on `initial`; false when the user cancelled,
+    // and then `chosen` is left alone.
+    virtual bool PromptColor(DWORD initial, DWORD& chosen)
+    {
+        (void)initial, (void)chosen;
+        return false;
+    }
 };
 
 // Installs the sink (null restores the default) and returns the previous one. User-interface thread only.

@@ -2,15 +2,19 @@
 
 #include "app/PacketObj.h"
 #include "app/PacterraDoc.h"
+#include "capture/NetworkAdaptersDlg.h"
 #include "frame/MainFrame.h"
 #include "framework/Profile.h"
 #include "packetlist/PacketListModel.h"
 #include "res/analyser/resource.h"
+#include "settings/GeneralSetup.h"
 #include "settings/ProfileKeys.h"
 
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 // Rows and panes catch up this often during a capture; the counters themselves stay exact.
@@ -30,6 +34,9 @@ CPacterraView::CPacterraView(CMainFrame* frame, QWidget* parent)
     OnCommand(ID_STOP_CAPTURE, [this] { OnStopCapture(); });
     OnUpdateCommand(ID_STOP_CAPTURE, [this](CCmdUI* ui) { ui->Enable(m_engine.IsCapturing()); });
     SetupPrinting();
+
+    OnCommand(ID_SETUP, [this] { OnSetup(); });
+    OnCommand(ID_VIEW_ADAPTERS, [this] { OnViewAdapters(); });
 }
 
 CPacterraView::~CPacterraView()
@@ -128,6 +135,24 @@ void CPacterraView::OnStartCapture()
 void CPacterraView::OnStopCapture()
 {
     m_engine.Stop();
+}
+
+void CPacterraView::OnSetup()
+{
+    CGeneralSetup sheet("General Setup", window());
+    sheet.m_pageBuffer.m_nBufferSetting = m_arrival.GetBufferSize();
+    if (sheet.DoModal() != IDOK)
+        return;
+    ApplyListColors();
+    viewport()->update();
+    m_arrival.SetBufferSize(std::clamp(sheet.m_pageBuffer.m_nBufferSetting, 0, 99));
+    m_pFrame->ApplyTreeColors();
+}
+
+void CPacterraView::OnViewAdapters()
+{
+    CNetworkAdaptersDlg dialog(window(), m_engine.GetDeviceListSource());
+    dialog.DoModal();
 }
 
 void CPacterraView::OnPacketArrived(const pcap_pkthdr* header, const BYTE* data)

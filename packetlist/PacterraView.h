@@ -40,6 +40,11 @@ public:
     void OnStartCapture();
     void OnStopCapture();
 
+    // Tools > Setup: the settings sheet; list colours, buffer setting and tree colours follow only its OK.
+    void OnSetup();
+    // The adapter information dialog, over the engine's device list.
+    void OnViewAdapters();
+
     // Shows every row appended so far and the latest counters; runs on a timer during a capture.
     void FlushPending();
 

@@ -1,6 +1,9 @@
 #include "framework/ui/WidgetSink.h"
 
+#include "framework/ui/Gdi.h"
+
 #include <QApplication>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -64,4 +67,15 @@ CString CWidgetSink::PromptFileName(bool open, const CString& filter, const CStr
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return CString(dialog.selectedFiles().first().toLocal8Bit().toStdString());
+}
+
+bool CWidgetSink::PromptColor(DWORD initial, DWORD& chosen)
+{
+    // Over the dialog that asks (the settings sheet), else over the main window.
+    QWidget* parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : m_owner;
+    QColorDialog dialog(ToQColor(initial), parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    chosen = FromQColor(dialog.selectedColor());
+    return true;
 }

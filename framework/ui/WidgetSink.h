@@ -14,6 +14,7 @@ public:
     void EndWaitCursor() override;
     CString PromptFileName(bool open, const CString& filter, const CString& defaultExt,
                            const CString& initialPath) override;
+    bool PromptColor(DWORD initial, DWORD& chosen) override;
 
 private:
     QWidget* m_owner = nullptr;

@@ -8,8 +8,8 @@ enum : UINT {
     IDR_MAINFRAME = 128,
     IDD_ABOUTBOX = 100,
     IDD_ADAPTER_BAR = 103,
-    IDD_SETUP_BUFFER = 106,
-    IDD_SETUP_COLOR = 107,
+    IDD_SETUP_COLOR = 106,
+    IDD_SETUP_BUFFER = 107,
     IDB_ADAPTER = 130,
     IDB_EXPLORER_TREE = 131,
     IDB_SMALL_ICONS = 134,
@@ -30,6 +30,19 @@ enum : UINT {
     IDC_PORTS = 1005,
     IDC_WEB_LINK = 1008,
     IDC_MAIL_LINK = 1009,
+
+    // Controls of the settings pages and the adapter information dialog.
+    IDC_ADAPTER_LIST = 1002,
+    IDC_BUFFER_SLIDER = 1004,
+    IDC_LIST_BK = 1005,
+    IDC_CHOOSE_LIST_BK = 1006,
+    IDC_BUFFER_SIZE = 1007,
+    IDC_LIST_TEXT = 1007,
+    IDC_CHOOSE_LIST_TEXT = 1008,
+    IDC_TREE_BK = 1009,
+    IDC_CHOOSE_TREE_BK = 1010,
+    IDC_TREE_TEXT = 1011,
+    IDC_CHOOSE_TREE_TEXT = 1012,
 
     // Commands of the view.
     ID_START_CAPTURE = 32771,

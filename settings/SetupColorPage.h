@@ -1,0 +1,36 @@
+#pragma once
+// CSetupColorPage: the "Colors" page: four swatches showing the list and tree colours of the profile, each
+// with a "..." button that picks a new colour and writes it to the profile at once.
+#include "framework/ui/Gdi.h"
+#include "framework/ui/PropertyPage.h"
+
+class QListWidget;
+class QPushButton;
+
+class CSetupColorPage : public CPropertyPage {
+    Q_OBJECT
+public:
+    enum Swatch { ListBk, ListText, TreeBk, TreeText, kSwatches };
+
+    CSetupColorPage();
+
+    bool OnInitDialog() override;
+    void OnChooseListBk() { Choose(ListBk); }
+    void OnChooseListText() { Choose(ListText); }
+    void OnChooseTreeBk() { Choose(TreeBk); }
+    void OnChooseTreeText() { Choose(TreeText); }
+
+    QListWidget* GetSwatch(Swatch swatch) const { return m_swatches[swatch]; }
+    QPushButton* GetChooseButton(Swatch swatch) const { return m_buttons[swatch]; }
+    // The colour a swatch shows.
+    COLORREF GetSwatchColor(Swatch swatch) const;
+
+private:
+    // Asks for a colour, starting on black; on OK shows it and writes it to the profile.
+    void Choose(Swatch swatch);
+    void SetSwatchColor(Swatch swatch, COLORREF color);
+
+    // m_swatchListBk, m_swatchListText, m_swatchTreeBk, m_swatchTreeText: controls 1005, 1007, 1009, 1011.
+    QListWidget* m_swatches[kSwatches] = {};
+    QPushButton* m_buttons[kSwatches] = {}; // 1006, 1008, 1010, 1012
+};
