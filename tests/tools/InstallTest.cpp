@@ -223,9 +223,10 @@ TEST(CaptureRights, GroupMembersCaptureWithoutRoot)
 
     // As nobody, in the group or not.
     const auto asNobody = [](bool inGroup, gid_t group, const QString& program, const QStringList& args) {
-        QStringList command{"--reuid=65534", "--regid=65534", "--inh-caps=-all"};
+        QStringList command{"--reuid=65534", "--regid=65534"};
         command << (inGroup ? "--groups=" + QString::number(group) : QStringLiteral("--clear-groups"));
-        command << "--" << program << args;
+        // Through a shell: setpriv's own exec still passes the permission check as root would.
+        command << "--" << "sh" << "-c" << "exec \"$0\" \"$@\"" << program << args;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         // The leak checker cannot follow a program that runs with capabilities.
         env.insert("ASAN_OPTIONS", "detect_leaks=0");
