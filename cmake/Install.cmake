@@ -37,12 +37,13 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/res/analyser/help)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/res/analyser/help/ DESTINATION ${CMAKE_INSTALL_DATADIR}/pacterra/help)
 endif()
 
-# README and the licence notices of the libraries we use.
+# README and the licence notices of the libraries we use (lower case, where the project name is not).
+set(PACTERRA_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/pacterra)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PACTERRA_DESKTOP_DIR}/THIRD-PARTY-NOTICES
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+        DESTINATION ${PACTERRA_DOC_DIR})
 foreach(licence LGPL-3 GPL-3)
   if(EXISTS /usr/share/common-licenses/${licence})
-    install(FILES /usr/share/common-licenses/${licence} DESTINATION ${CMAKE_INSTALL_DOCDIR}/licenses)
+    install(FILES /usr/share/common-licenses/${licence} DESTINATION ${PACTERRA_DOC_DIR}/licenses)
   else()
     message(WARNING "/usr/share/common-licenses/${licence} is missing: the installed notices lack its text")
   endif()

@@ -68,11 +68,18 @@ protected:
 
     // The desktop's view of files with only our prefix's data added: GNOME's file information (gio), as
     // `xdg-mime` uses it there.
-    static QProcessEnvironment DesktopEnvironment()
+    // `ourDataLast`: the prefix comes after the system's data, where a tie between the two "*.cap" types
+    // goes to the system's, so that only our signature can claim our files.
+    static QProcessEnvironment DesktopEnvironment(bool ourDataLast = false)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_DATA_HOME", Prefix("share"));
-        env.insert("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
+        if (ourDataLast) {
+            env.insert("XDG_DATA_HOME", s_root->filePath("empty"));
+            env.insert("XDG_DATA_DIRS", "/usr/local/share:/usr/share:" + Prefix("share"));
+        } else {
+            env.insert("XDG_DATA_HOME", Prefix("share"));
+            env.insert("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
+        }
         env.insert("XDG_CURRENT_DESKTOP", "GNOME");
         env.insert("XDG_CONFIG_HOME", s_root->filePath("config"));
         return env;
@@ -169,11 +176,14 @@ TEST_F(Installation, CaptureFilesAreOursAndOtherCapFilesAreNot)
         {"large.cap", "application/x-pacterra-document"},
         {"trace.cap", "application/vnd.tcpdump.pcap"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.file);
-        const Outcome type = Exec("xdg-mime", {"query", "filetype", files.filePath(c.file)}, DesktopEnvironment());
-        EXPECT_EQ(type.status, 0) << type.err.toStdString();
-        EXPECT_EQ(type.out.trimmed(), c.type);
+    for (bool ourDataLast : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.file) + (ourDataLast ? ", our data last" : ", our data first"));
+            const Outcome type = Exec("xdg-mime", {"query", "filetype", files.filePath(c.file)},
+                                      DesktopEnvironment(ourDataLast));
+            EXPECT_EQ(type.status, 0) << type.err.toStdString();
+            EXPECT_EQ(type.out.trimmed(), c.type);
+        }
     }
 }
 
@@ -239,12 +249,12 @@ TEST(CaptureRights, GroupMembersCaptureWithoutRoot)
     int sent = 0;
     const auto finish = [&](QProcess* process) {
         // Our datagrams keep coming until the program ends.
-        QTest::qWaitFor([&] {
+        const bool ended = QTest::qWaitFor([&] {
             sender.Send(sent++);
             QTest::qWait(10);
             return process->state() == QProcess::NotRunning;
         }, kGenerous);
-        const Outcome outcome{process->state() == QProcess::NotRunning ? process->exitCode() : -1,
+        const Outcome outcome{ended ? process->exitCode() : -1,
                               process->readAllStandardOutput(), process->readAllStandardError()};
         process->kill();
         process->waitForFinished();
