@@ -59,7 +59,7 @@ if(PACTERRA_CAPTURE_RIGHTS)
   # After the programs are in place (install rules run in the order of the folders, this file last).
   install(CODE "
     if(DEFINED ENV{DESTDIR} AND NOT \"\$ENV{DESTDIR}\" STREQUAL \"\")
-      message(STATUS \"Capture rights: staged install (DESTDIR); run ${CMAKE_INSTALL_FULL_LIBEXECDIR}/pacterra/grant-capture-rights as root on the target\")
+      message(STATUS \"Capture rights: staged install (DESTDIR); run \${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBEXECDIR}/pacterra/grant-capture-rights as root on the target\")
     else()
       execute_process(
         COMMAND \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBEXECDIR}/pacterra/grant-capture-rights\"
