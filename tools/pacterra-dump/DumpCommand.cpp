@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <iterator>
 #include <climits>
+#include <iterator>
 #include <optional>
 #include <ostream>
 
