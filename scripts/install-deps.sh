@@ -10,7 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   fonts-liberation fonts-dejavu-core
   iproute2 tcpdump
-  xvfb xauth xdg-utils desktop-file-utils shared-mime-info
+  xvfb xauth xdg-utils desktop-file-utils shared-mime-info libglib2.0-bin libcap2-bin
   poppler-utils imagemagick
   patchelf dpkg-dev
 )

@@ -187,9 +187,26 @@ TEST_F(DumpCommandTest, UsageErrors)
         {m_cap, m_cap},
         {"--copy", path("x.cap"), "--tree", "1", m_cap},
         {"--copy"},
+        // Capture options: checked before any device is opened or file written.
+        {"--capture", "lo"},
+        {"--capture", "", "-w", path("x.cap")},
+        {"--capture", "lo", "-w", path("x.cap"), m_cap},
+        {"--capture", "lo", "-w", path("x.cap"), "--tree", "1"},
+        {"--capture", "lo", "-w", path("x.cap"), "--count", "0"},
+        {"--capture", "lo", "-w", path("x.cap"), "--count", "-3"},
+        {"--capture", "lo", "-w", path("x.cap"), "--seconds", "0"},
+        {"--capture", "lo", "-w", path("x.cap"), "--seconds", "nan"},
+        {"--capture", "lo", "-w", path("x.cap"), "--buffer", "0"},
+        {"--capture", "lo", "-w", path("x.cap"), "--buffer", "101"},
+        {"--capture", "lo", "-w", path("x.cap"), "--drop-everything"},
+        {"--capture", "lo", "-w"},
+        {"-w", path("x.cap"), m_cap},
+        {"--drop-udp", m_cap},
+        {"--count", "3", m_cap},
     };
     for (const auto& args : cases)
         expectFailure(run(args), "pacterra-dump: ");
+    EXPECT_FALSE(QFile::exists(m_dir.filePath("x.cap")));
 
     const Result help = run({"--help"});
     EXPECT_EQ(help.status, 0);

@@ -4,10 +4,13 @@
 #include "app/PacterraDoc.h"
 #include "decode/PacketTreeBuilder.h"
 #include "decode/RowTexts.h"
-#include "framework/MessageBox.h"
+#include "tools/pacterra-dump/HeadlessCapture.h"
+#include "tools/pacterra-dump/LineSink.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
+#include <iterator>
 #include <optional>
 #include <ostream>
 
@@ -15,6 +18,7 @@ const char* const CDumpCommand::kUsage =
     "Usage: pacterra-dump FILE.cap\n"
     "       pacterra-dump --tree N [--ranges] FILE.cap\n"
     "       pacterra-dump --copy OUT.cap FILE.cap\n"
+    "       pacterra-dump --capture DEVICE -w OUT.cap [--count N] [--seconds S] [--buffer MB] [SWITCHES]\n"
     "       pacterra-dump --help\n"
     "\n"
     "Without options, prints the packet list of FILE.cap: one line per record with the texts of the eight\n"
@@ -27,45 +31,26 @@ const char* const CDumpCommand::kUsage =
     "  --copy OUT   load FILE.cap and save it again as OUT.cap\n"
     "  --help       print this text\n"
     "\n"
+    "Capture without a window: --capture captures on DEVICE (an Ethernet device such as eth0 or lo) as the\n"
+    "analyser does, and saves the frames it keeps to OUT.cap. It stops after N captured frames (--count), after\n"
+    "S seconds (--seconds), when the buffer is full, or on Ctrl+C or SIGTERM, then prints the counters\n"
+    "Captured, Filtered and Buffer.\n"
+    "\n"
+    "  -w OUT       the capture file to write (replaced as a whole when the capture is saved)\n"
+    "  --count N    stop after N captured frames\n"
+    "  --seconds S  stop after S seconds\n"
+    "  --buffer MB  the buffer: 1 to 100 MB of frames (default 1)\n"
+    "  SWITCHES     the capture filter; without them, frames other than IPv4 and ARP are dropped:\n"
+    "    --drop-arp, --drop-icmp, --drop-tcp, --drop-udp   drop that kind of frame\n"
+    "    --keep-others                                    keep frames other than IPv4 and ARP\n"
+    "    --only-http, --only-smtp, --only-pop3, --only-ftp, --only-telnet\n"
+    "                 keep only TCP and UDP frames on the chosen ports\n"
+    "\n"
+    "Capturing needs root or the capture rights (cap_net_raw and cap_net_admin) on pacterra-dump.\n"
+    "\n"
     "Exit status: 0 on success, 1 on any error (with a one-line message on standard error).\n";
 
 namespace {
-// Turns the document's message boxes into one line of error text.
-class CLineSink : public CMessageSink {
-public:
-    CLineSink() : m_previous(SetMessageSink(this)) {}
-    ~CLineSink() override { SetMessageSink(m_previous); }
-    CLineSink(const CLineSink&) = delete;
-    CLineSink& operator=(const CLineSink&) = delete;
-
-    int MessageBox(const CString& text, UINT) override
-    {
-        std::string line;
-        std::size_t start = 0;
-        const std::string& s = text.str();
-        while (start <= s.size()) {
-            std::size_t end = s.find('\n', start);
-            if (end == std::string::npos)
-                end = s.size();
-            if (end > start) {
-                if (!line.empty())
-                    line += ' ';
-                line.append(s, start, end - start);
-            }
-            start = end + 1;
-        }
-        if (!m_message.empty())
-            m_message += ' ';
-        m_message += line;
-        return IDOK;
-    }
-
-    std::string m_message;
-
-private:
-    CMessageSink* m_previous;
-};
-
 std::optional<int> parseNumber(const std::string& text)
 {
     int value = 0;
@@ -76,8 +61,42 @@ std::optional<int> parseNumber(const std::string& text)
     return value;
 }
 
+std::optional<double> parseSeconds(const std::string& text)
+{
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, value);
+    // Up to about three weeks: the timer counts milliseconds in an int.
+    if (text.empty() || result.ec != std::errc() || result.ptr != end || !(value > 0) || value > 2000000)
+        return std::nullopt;
+    return value;
+}
+
+// The capture filter switches, one option each.
+struct CSwitchOption {
+    const char* name;
+    bool CCaptureFilter::*member;
+    bool value;
+};
+const CSwitchOption kSwitches[] = {
+    {"--drop-arp", &CCaptureFilter::m_bFilterArp, true},
+    {"--drop-icmp", &CCaptureFilter::m_bFilterIcmp, true},
+    {"--drop-tcp", &CCaptureFilter::m_bFilterTcp, true},
+    {"--drop-udp", &CCaptureFilter::m_bFilterUdp, true},
+    {"--keep-others", &CCaptureFilter::m_bFilterOthers, false},
+    {"--only-http", &CCaptureFilter::m_bPortHttp, true},
+    {"--only-smtp", &CCaptureFilter::m_bPortSmtp, true},
+    {"--only-pop3", &CCaptureFilter::m_bPortPop3, true},
+    {"--only-ftp", &CCaptureFilter::m_bPortFtp, true},
+    {"--only-telnet", &CCaptureFilter::m_bPortTelnet, true},
+};
+
 struct COptions {
     bool help = false;
+    // Capture mode: set by --capture; the other capture options need it.
+    std::optional<std::string> device;
+    CHeadlessCapture::CSettings capture;
+    std::vector<std::string> captureOptions;
     std::optional<int> tree;
     bool ranges = false;
     std::optional<std::string> copy;
@@ -107,12 +126,41 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
             options.help = true;
         } else if (arg == "--ranges") {
             options.ranges = true;
-        } else if (arg == "--tree" || arg == "--copy") {
+        } else if (const auto* sw = std::find_if(std::begin(kSwitches), std::end(kSwitches),
+                                                  [&arg](const CSwitchOption& o) { return arg == o.name; });
+                   sw != std::end(kSwitches)) {
+            options.capture.filter.*(sw->member) = sw->value;
+            options.captureOptions.push_back(arg);
+        } else if (arg == "--tree" || arg == "--copy" || arg == "--capture" || arg == "-w" || arg == "--count"
+                   || arg == "--seconds" || arg == "--buffer") {
             if (i + 1 == args.size())
                 return fail(arg + " needs a value (see --help)");
             const std::string& value = args[++i];
             if (arg == "--copy") {
                 options.copy = value;
+            } else if (arg == "--capture") {
+                if (value.empty())
+                    return fail("--capture needs a device name (see --help)");
+                options.device = value;
+            } else if (arg == "-w") {
+                options.capture.output = value;
+                options.captureOptions.push_back(arg);
+            } else if (arg == "--count") {
+                options.capture.count = parseNumber(value);
+                if (!options.capture.count || *options.capture.count < 1)
+                    return fail("--count needs a number of frames from 1, not '" + value + "'");
+                options.captureOptions.push_back(arg);
+            } else if (arg == "--seconds") {
+                options.capture.seconds = parseSeconds(value);
+                if (!options.capture.seconds)
+                    return fail("--seconds needs a time in seconds above 0, not '" + value + "'");
+                options.captureOptions.push_back(arg);
+            } else if (arg == "--buffer") {
+                const auto mb = parseNumber(value);
+                if (!mb || *mb < 1 || *mb > 100)
+                    return fail("--buffer needs a size from 1 to 100 MB, not '" + value + "'");
+                options.capture.bufferMb = *mb;
+                options.captureOptions.push_back(arg);
             } else {
                 options.tree = parseNumber(value);
                 if (!options.tree)
@@ -127,6 +175,16 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
         m_out.flush();
         return m_out ? 0 : fail("cannot write the output");
     }
+    if (options.device) {
+        if (options.file || options.tree || options.ranges || options.copy)
+            return fail("--capture takes no capture file to read, nor --tree, --ranges or --copy (see --help)");
+        if (options.capture.output.empty())
+            return fail("--capture needs -w OUT.cap (see --help)");
+        options.capture.device = *options.device;
+        return CHeadlessCapture(m_out, m_err).Run(options.capture);
+    }
+    if (!options.captureOptions.empty())
+        return fail(options.captureOptions.front() + " goes with --capture (see --help)");
     if (!options.file)
         return fail("no capture file given (see --help)");
     if (options.ranges && !options.tree)
@@ -137,11 +195,11 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
     CLineSink sink;
     CPacterraDoc doc;
     if (!doc.OnOpenDocument(CString(*options.file)))
-        return fail(sink.m_message.empty() ? "cannot read " + *options.file : sink.m_message);
+        return fail(sink.GetMessage().empty() ? "cannot read " + *options.file : sink.GetMessage());
 
     if (options.copy) {
         if (!doc.OnSaveDocument(CString(*options.copy)))
-            return fail(sink.m_message.empty() ? "cannot write " + *options.copy : sink.m_message);
+            return fail(sink.GetMessage().empty() ? "cannot write " + *options.copy : sink.GetMessage());
         return 0;
     }
 

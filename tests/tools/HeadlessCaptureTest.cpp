@@ -1,0 +1,278 @@
+// pacterra-dump --capture on the loopback device: the limits that end a run, the switches, the buffer, the
+// signals, and the runs that fail. Other programs may talk on loopback at the same time: the tests judge
+// the frames of their own sender and the counters, never the exact traffic.
+#include "../capture/TestNetwork.h"
+#include "app/PacketObj.h"
+#include "app/PacterraDoc.h"
+#include "tools/pacterra-dump/DumpCommand.h"
+#include "tools/pacterra-dump/HeadlessCapture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <sstream>
+
+namespace {
+constexpr int kGenerous = 60000; // ms: CI runs on two cores under sanitizers
+
+struct Result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::vector<BYTE> BytesOf(const CPacketObj& packet)
+{
+    std::vector<BYTE> bytes;
+    for (int i = 0; i < packet.GetData().GetSize(); ++i)
+        bytes.push_back(static_cast<BYTE>(packet.GetData()[i]));
+    return bytes;
+}
+
+// The three counter lines.
+std::string Counters(int captured, int filtered, int buffer)
+{
+    return "Captured: " + std::to_string(captured) + "\nFiltered: " + std::to_string(filtered)
+        + "\nBuffer: " + std::to_string(buffer) + " %\n";
+}
+
+int CounterOf(const std::string& out, const std::string& name)
+{
+    const auto at = out.find(name + ": ");
+    return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + name.size() + 2);
+}
+}
+
+class HeadlessCapture : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_CAPTURE_RIGHTS();
+        ASSERT_TRUE(m_dir.isValid());
+        // Our own datagrams keep coming while a capture runs, whatever else loopback carries.
+        m_traffic.setInterval(10);
+        QObject::connect(&m_traffic, &QTimer::timeout, [this] { m_sender.Send(m_sent++, m_payload); });
+        m_traffic.start();
+    }
+
+    // Runs the command in this process; the traffic timer runs inside its event loop.
+    Result Run(std::vector<std::string> args)
+    {
+        std::ostringstream out;
+        std::ostringstream err;
+        const int status = CDumpCommand(out, err).Run(args);
+        return {status, out.str(), err.str()};
+    }
+
+    // Loads the saved capture; fails the test when it cannot.
+    bool Load(CPacterraDoc& doc) const { return doc.OnOpenDocument(m_out.c_str()); }
+
+    // Sequence numbers of our datagrams among the saved records.
+    std::vector<int> OurSequences(const CPacterraDoc& doc) const
+    {
+        std::vector<int> sequences;
+        for (const CObject* object : *doc.GetPacketList()) {
+            const int sequence = m_sender.SequenceOf(BytesOf(*static_cast<const CPacketObj*>(object)));
+            if (sequence >= 0)
+                sequences.push_back(sequence);
+        }
+        return sequences;
+    }
+
+    QTemporaryDir m_dir;
+    std::string m_out = m_dir.filePath("out.cap").toStdString();
+    CLoopbackSender m_sender;
+    QTimer m_traffic;
+    int m_sent = 0;
+    int m_payload = 64;
+};
+
+TEST_F(HeadlessCapture, StopsAtTheCountAndSavesNumberedRecords)
+{
+    // --seconds only keeps a broken run from hanging the test.
+    const Result result = Run({"--capture", "lo", "-w", m_out, "--count", "5", "--seconds", "600"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(CounterOf(result.out, "Captured"), 5);
+    EXPECT_EQ(result.out, Counters(5, CounterOf(result.out, "Filtered"), 0));
+
+    CPacterraDoc doc;
+    ASSERT_TRUE(Load(doc));
+    ASSERT_EQ(doc.GetPacketList()->GetCount(), 5);
+    int number = 0;
+    for (const CObject* object : *doc.GetPacketList()) {
+        const auto* packet = static_cast<const CPacketObj*>(object);
+        EXPECT_EQ(packet->GetId(), ++number);
+        EXPECT_EQ(static_cast<int>(BytesOf(*packet).size()), packet->GetLength());
+        EXPECT_FALSE(packet->GetTime().IsEmpty());
+    }
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{"out.cap"}) << "no temporary file left";
+}
+
+TEST_F(HeadlessCapture, StopsAfterTheTimeWithWhatCame)
+{
+    const Result result = Run({"--capture", "lo", "-w", m_out, "--seconds", "1.5"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    CPacterraDoc doc;
+    ASSERT_TRUE(Load(doc));
+    EXPECT_EQ(CounterOf(result.out, "Captured"), doc.GetPacketList()->GetCount());
+    // The device opens within the run; our datagrams arrive in the order sent.
+    const std::vector<int> ours = OurSequences(doc);
+    ASSERT_FALSE(ours.empty());
+    EXPECT_TRUE(std::is_sorted(ours.begin(), ours.end()));
+}
+
+// Each switch reaches the arrival path: our UDP datagrams to a high port are kept or dropped by it.
+TEST_F(HeadlessCapture, SwitchesDecideWhatIsKept)
+{
+    struct Case {
+        std::vector<std::string> switches;
+        bool oursKept;
+    };
+    const Case cases[] = {
+        {{}, true},
+        {{"--drop-tcp", "--drop-arp", "--drop-icmp"}, true},
+        {{"--keep-others"}, true},
+        {{"--drop-udp"}, false},
+        {{"--only-http"}, false},
+        {{"--only-smtp", "--only-pop3", "--only-ftp", "--only-telnet"}, false},
+    };
+    for (const Case& c : cases) {
+        std::string name;
+        for (const auto& s : c.switches)
+            name += s + " ";
+        SCOPED_TRACE(name);
+        std::vector<std::string> args{"--capture", "lo", "-w", m_out, "--seconds", "1.5"};
+        args.insert(args.end(), c.switches.begin(), c.switches.end());
+        const Result result = Run(args);
+        ASSERT_EQ(result.status, 0) << result.err;
+        CPacterraDoc doc;
+        ASSERT_TRUE(Load(doc));
+        EXPECT_EQ(!OurSequences(doc).empty(), c.oursKept);
+        if (!c.oursKept) {
+            EXPECT_GT(CounterOf(result.out, "Filtered"), 0);
+        }
+    }
+}
+
+// The buffer of N MB holds N x 1 000 000 bytes of wire length; then the run ends and says why.
+TEST_F(HeadlessCapture, StopsWhenTheBufferIsFull)
+{
+    m_payload = 30000;
+    for (int mb : {1, 2}) {
+        SCOPED_TRACE(mb);
+        const Result result = Run({"--capture", "lo", "-w", m_out, "--buffer", std::to_string(mb), "--seconds", "600"});
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, std::string(CPacketArrival::kBufferFull) + "\n");
+        EXPECT_EQ(CounterOf(result.out, "Buffer"), 100);
+        CPacterraDoc doc;
+        ASSERT_TRUE(Load(doc));
+        long long bytes = 0;
+        for (const CObject* object : *doc.GetPacketList())
+            bytes += static_cast<const CPacketObj*>(object)->GetLength();
+        EXPECT_GE(bytes, mb * 1000000LL);
+        EXPECT_LT(bytes, mb * 1000000LL + 70000) << "one frame beyond the limit at most";
+        EXPECT_EQ(CounterOf(result.out, "Captured"), doc.GetPacketList()->GetCount());
+    }
+}
+
+// SIGTERM (and Ctrl+C) end the run like a limit: what was captured is saved.
+TEST_F(HeadlessCapture, SignalsSaveWhatWasCaptured)
+{
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        std::ostringstream out;
+        std::ostringstream err;
+        CHeadlessCapture capture(out, err);
+        CHeadlessCapture::CSettings settings;
+        settings.device = "lo";
+        settings.output = m_out;
+        settings.seconds = 600;
+        bool raised = false;
+        capture.SetFrameHook([&](const CHeadlessCapture& c) {
+            if (!raised && c.GetArrival().GetCaptured() >= 3) {
+                raised = true;
+                std::raise(signal);
+            }
+        });
+        ASSERT_EQ(capture.Run(settings), 0) << err.str();
+        EXPECT_TRUE(raised);
+        const int captured = capture.GetArrival().GetCaptured();
+        EXPECT_GE(captured, 3);
+        EXPECT_EQ(out.str(), Counters(captured, capture.GetArrival().GetFiltered(), capture.GetArrival().GetBufferUsage()));
+        CPacterraDoc doc;
+        ASSERT_TRUE(Load(doc));
+        EXPECT_EQ(doc.GetPacketList()->GetCount(), captured);
+
+        // The signal is the process's own again once the capture is over.
+        struct sigaction now {};
+        sigaction(signal, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, SIG_DFL);
+    }
+}
+
+// A run that cannot capture says why, exits 1, and leaves the output file as it was.
+TEST_F(HeadlessCapture, FailuresSayWhyAndWriteNothing)
+{
+    QFile existing(QString::fromStdString(m_out));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("earlier");
+    existing.close();
+
+    struct Case {
+        std::string device;
+        std::string output;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"pacterra-no-such0", m_out, "pacterra-dump: pacterra-no-such0: No such device exists"},
+        {"any", m_out, "pacterra-dump: any: link type LINUX_SLL is not Ethernet"},
+        {"lo", m_dir.filePath("missing/out.cap").toStdString(), "pacterra-dump: cannot write "},
+        {"lo", m_dir.path().toStdString(), "pacterra-dump: cannot write "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device + " " + c.output);
+        const Result result = Run({"--capture", c.device, "-w", c.output, "--count", "1", "--seconds", "600"});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err.rfind(c.message, 0), 0u) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    }
+    QFile kept(QString::fromStdString(m_out));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "earlier");
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{"out.cap"}) << "no temporary file left";
+}
+
+// The program itself: its streams, exit status and signal handling.
+TEST_F(HeadlessCapture, TheProgramCapturesAndStopsOnSigterm)
+{
+    QProcess counted;
+    counted.start(PACTERRA_DUMP_PATH, {"--capture", "lo", "-w", QString::fromStdString(m_out), "--count", "2"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counted.state() == QProcess::NotRunning; }, kGenerous));
+    EXPECT_EQ(counted.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(counted.exitCode(), 0) << counted.readAllStandardError().toStdString();
+    EXPECT_EQ(CounterOf(counted.readAllStandardOutput().toStdString(), "Captured"), 2);
+
+    // Stopped by SIGTERM while our datagrams keep coming: exit 0, and the file holds what it counted.
+    QProcess endless;
+    endless.start(PACTERRA_DUMP_PATH, {"--capture", "lo", "-w", QString::fromStdString(m_out)});
+    ASSERT_TRUE(endless.waitForStarted(kGenerous));
+    QTest::qWait(1500);
+    endless.terminate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return endless.state() == QProcess::NotRunning; }, kGenerous));
+    EXPECT_EQ(endless.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(endless.exitCode(), 0) << endless.readAllStandardError().toStdString();
+    const std::string out = endless.readAllStandardOutput().toStdString();
+    CPacterraDoc doc;
+    ASSERT_TRUE(Load(doc));
+    EXPECT_EQ(CounterOf(out, "Captured"), doc.GetPacketList()->GetCount()) << out;
+}

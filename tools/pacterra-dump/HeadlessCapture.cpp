@@ -1,0 +1,200 @@
+#include "tools/pacterra-dump/HeadlessCapture.h"
+
+#include "tools/pacterra-dump/LineSink.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QSaveFile>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <ostream>
+
+namespace {
+// The write end of the pipe that turns SIGINT and SIGTERM into an event of the loop.
+volatile std::sig_atomic_t g_signalFd = -1;
+
+extern "C" void onStopSignal(int)
+{
+    const int saved = errno;
+    const int fd = g_signalFd;
+    if (fd >= 0)
+        (void)!write(fd, "s", 1);
+    errno = saved;
+}
+
+// While it exists, SIGINT and SIGTERM call `stop` from the event loop instead of ending the process.
+class CStopSignals {
+public:
+    explicit CStopSignals(const std::function<void()>& stop)
+    {
+        if (pipe2(m_fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+            m_fds[0] = m_fds[1] = -1;
+            return;
+        }
+        m_notifier = std::make_unique<QSocketNotifier>(m_fds[0], QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this, stop] {
+            char bytes[16];
+            while (read(m_fds[0], bytes, sizeof bytes) > 0) {
+            }
+            stop();
+        });
+        g_signalFd = m_fds[1];
+        struct sigaction action {};
+        action.sa_handler = onStopSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGINT, &action, &m_oldInt);
+        sigaction(SIGTERM, &action, &m_oldTerm);
+        m_installed = true;
+    }
+
+    ~CStopSignals()
+    {
+        if (m_installed) {
+            sigaction(SIGINT, &m_oldInt, nullptr);
+            sigaction(SIGTERM, &m_oldTerm, nullptr);
+        }
+        g_signalFd = -1;
+        m_notifier.reset();
+        for (int fd : m_fds)
+            if (fd >= 0)
+                close(fd);
+    }
+
+    CStopSignals(const CStopSignals&) = delete;
+    CStopSignals& operator=(const CStopSignals&) = delete;
+
+    bool IsInstalled() const { return m_installed; }
+
+private:
+    int m_fds[2] = {-1, -1};
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    struct sigaction m_oldInt {};
+    struct sigaction m_oldTerm {};
+    bool m_installed = false;
+};
+
+// Whether the file can be saved there, found out the way the save itself writes, leaving nothing behind.
+bool CanSave(const std::string& path, std::string& reason)
+{
+    QSaveFile probe(QString::fromLocal8Bit(path.c_str()));
+    if (!probe.open(QIODevice::WriteOnly)) {
+        reason = probe.errorString().toStdString();
+        return false;
+    }
+    probe.cancelWriting(); // the temporary file goes with the probe
+    return true;
+}
+}
+
+CHeadlessCapture::CHeadlessCapture(std::ostream& out, std::ostream& err) : m_out(out), m_err(err) {}
+
+CHeadlessCapture::~CHeadlessCapture()
+{
+    m_engine.SetNotifyWindow(nullptr);
+    m_engine.Stop();
+}
+
+int CHeadlessCapture::Fail(const std::string& message)
+{
+    m_err << "pacterra-dump: " << message << '\n';
+    m_err.flush();
+    return 1;
+}
+
+int CHeadlessCapture::Run(const CSettings& settings)
+{
+    if (!QCoreApplication::instance())
+        return Fail("capturing needs an application object");
+    std::string reason;
+    if (!CanSave(settings.output, reason))
+        return Fail("cannot write " + settings.output + ": " + reason);
+
+    m_filter = settings.filter;
+    m_count = settings.count;
+    m_arrival.SetBufferSize(settings.bufferMb - 1);
+    m_doc.OnNewDocument();
+
+    QEventLoop loop;
+    m_pLoop = &loop;
+    const CStopSignals stopSignals([this] { Finish(); });
+    if (!stopSignals.IsInstalled())
+        return Fail(std::string("cannot watch for signals: ") + std::strerror(errno));
+    QTimer timer;
+    if (settings.seconds) {
+        timer.setSingleShot(true);
+        timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer, &QTimer::timeout, [this] { Finish(); });
+        timer.start(static_cast<int>(*settings.seconds * 1000));
+    }
+    m_engine.SetNotifyWindow(this);
+    if (!m_engine.Start(CString(settings.device)))
+        return Fail("cannot start the capture thread");
+    if (!m_bFinished)
+        loop.exec();
+    m_pLoop = nullptr;
+    m_engine.Stop();
+    m_engine.SetNotifyWindow(nullptr);
+
+    // A run that never opened has nothing to save and leaves any file there as it was.
+    if (m_failure && m_arrival.GetCaptured() == 0)
+        return Fail(*m_failure);
+
+    int status = 0;
+    {
+        CLineSink sink;
+        if (!m_doc.OnSaveDocument(CString(settings.output)))
+            status = Fail(sink.GetMessage().empty() ? "cannot write " + settings.output : sink.GetMessage());
+    }
+    m_out << "Captured: " << m_arrival.GetCaptured() << '\n'
+          << "Filtered: " << m_arrival.GetFiltered() << '\n'
+          << "Buffer: " << m_arrival.GetBufferUsage() << " %\n";
+    m_out.flush();
+    if (m_failure)
+        status = Fail(*m_failure);
+    if (!m_out)
+        status = Fail("cannot write the output");
+    return status;
+}
+
+void CHeadlessCapture::OnPacketArrived(const pcap_pkthdr* header, const BYTE* data)
+{
+    // Frames the engine still hands over while it stops are not taken: the count is exact.
+    if (m_bFinished)
+        return;
+    m_arrival.OnPacketArrived(header, data);
+    if (m_count && m_arrival.GetCaptured() >= *m_count)
+        Finish();
+    if (m_frameHook)
+        m_frameHook(*this);
+}
+
+void CHeadlessCapture::OnCaptureEnded(const CString& reason)
+{
+    m_failure = reason.IsEmpty() ? std::string("the capture ended") : reason.str();
+    Finish();
+}
+
+void CHeadlessCapture::ShowBufferFull()
+{
+    m_err << CPacketArrival::kBufferFull << '\n';
+    m_err.flush();
+}
+
+void CHeadlessCapture::Finish()
+{
+    if (m_bFinished)
+        return;
+    m_bFinished = true;
+    // From inside the receiver this returns at once; the thread ends after the handler.
+    m_engine.Stop();
+    if (m_pLoop)
+        m_pLoop->quit();
+}

@@ -1,0 +1,74 @@
+#pragma once
+// CHeadlessCapture: a capture without a window, for machines without a display. It drives the analyser's
+// own capture engine, arrival path and document from a Qt event loop (a QCoreApplication must exist), and
+// stops at a frame count, after a time, when the buffer is full, or on SIGINT/SIGTERM; then it saves.
+#include "app/PacterraDoc.h"
+#include "capture/CaptureEngine.h"
+#include "capture/PacketReceiver.h"
+#include "decode/CaptureFilter.h"
+#include "packetlist/PacketArrival.h"
+
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+class QEventLoop;
+
+class CHeadlessCapture : public CPacketReceiver, public CArrivalHost {
+public:
+    struct CSettings {
+        std::string device;
+        std::string output;
+        std::optional<int> count;      // captured frames
+        std::optional<double> seconds; // from the start
+        int bufferMb = 1;              // 1 to 100: the buffer setting plus one
+        CCaptureFilter filter;         // the window's defaults unless options change them
+    };
+
+    CHeadlessCapture(std::ostream& out, std::ostream& err);
+    ~CHeadlessCapture() override;
+    CHeadlessCapture(const CHeadlessCapture&) = delete;
+    CHeadlessCapture& operator=(const CHeadlessCapture&) = delete;
+
+    // Captures, saves atomically and prints the counters; returns the exit status (0, or 1 after printing
+    // the reason of a failure). Frames taken before a failure are saved all the same.
+    int Run(const CSettings& settings);
+
+    // Test seam: runs on the event loop's thread after every frame the arrival path handled.
+    void SetFrameHook(std::function<void(const CHeadlessCapture&)> hook) { m_frameHook = std::move(hook); }
+    const CPacketArrival& GetArrival() const { return m_arrival; }
+
+    // CPacketReceiver
+    void OnPacketArrived(const pcap_pkthdr* header, const BYTE* data) override;
+    void OnCaptureEnded(const CString& reason) override;
+
+    // CArrivalHost
+    const CCaptureFilter& GetCaptureFilter() const override { return m_filter; }
+    int GetRowCount() const override { return m_nRows; }
+    void AppendRow(int, bool, const CString&, int) override { ++m_nRows; }
+    void SetCapturedCount(int) override {}
+    void SetFilteredCount(int) override {}
+    void SetBufferUsage(int) override {}
+    void StopCapture() override { Finish(); }
+    void ShowBufferFull() override;
+
+private:
+    // Ends the run: no frame is taken after this, and the event loop returns.
+    void Finish();
+    int Fail(const std::string& message);
+
+    std::ostream& m_out;
+    std::ostream& m_err;
+    CPacterraDoc m_doc;
+    CPacketArrival m_arrival{&m_doc, this};
+    CCaptureFilter m_filter;
+    std::optional<int> m_count;
+    int m_nRows = 0;
+    bool m_bFinished = false;
+    std::optional<std::string> m_failure;
+    QEventLoop* m_pLoop = nullptr;
+    std::function<void(const CHeadlessCapture&)> m_frameHook;
+    // Last, so that it stops before anything its receiver (this object) uses goes away.
+    CCaptureEngine m_engine;
+};
