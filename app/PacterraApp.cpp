@@ -35,7 +35,7 @@ bool CPacterraApp::InitInstance()
     };
     docTemplate.m_createView = [this](CFrameWnd* frame, CDocument*) -> CView* {
         auto* view = new CPacterraView(static_cast<CMainFrame*>(frame));
-        frame->setCentralWidget(view);
+        frame->SetCentralView(view);
         if (m_onViewCreated)
             m_onViewCreated(view);
         return view;

@@ -35,6 +35,7 @@ CMainFrame::CMainFrame(QWidget* parent) : CFrameWnd(parent)
     SetAccelerator(ID_FILE_OPEN, QKeySequence(Qt::CTRL | Qt::Key_O));
     SetAccelerator(ID_FILE_SAVE, QKeySequence(Qt::CTRL | Qt::Key_S));
     SetAccelerator(ID_FILE_PRINT, QKeySequence(Qt::CTRL | Qt::Key_P));
+    SetupPaneCommands();
 }
 
 CMainFrame::~CMainFrame() = default;
@@ -44,10 +45,13 @@ bool CMainFrame::OnCreate()
     LoadMenu(MainMenu());
     if (!CreateToolBar() || !CreateDialogBar() || !CreateStatusBar())
         return false;
+    if (!CreatePanes())
+        return false;
     // Panes 1 to 3 hold the counters; wide enough for seven digits in this font.
     const int width = std::max(kCounterPaneWidth, fontMetrics().horizontalAdvance(QStringLiteral("Captured: 0000000")) + 10);
     for (int pane = 1; pane <= 3; ++pane)
         m_pStatusBar->SetPaneInfo(pane, ID_SEPARATOR, 0, width);
+    DockPanes();
     return true;
 }
 

@@ -3,9 +3,13 @@
 // middle, the status bar with the three counters at the bottom, and the ten capture filter switches.
 #include "decode/CaptureFilter.h"
 #include "framework/StringArray.h"
+#include "framework/WordArray.h"
 #include "framework/ui/FrameWnd.h"
 
 class CAdapterComboBox;
+class CPacketExplorerBar;
+class CPacketOutputBar;
+class QTreeWidgetItem;
 class QPushButton;
 class QToolBar;
 
@@ -45,7 +49,22 @@ public:
     QToolBar* GetToolBar() const { return m_wndToolBar; }
     QToolBar* GetDialogBar() const { return m_wndDlgBar; }
 
+    // The docking panes (MainFramePanes.cpp) and the explorer tree of the packet on show (MainFrameTree.cpp).
+    CPacketOutputBar* GetOutputBar() const { return m_wndOutputBar; }
+    CPacketExplorerBar* GetExplorerBar() const { return m_wndExplorerBar; }
+    void ShowPacket(int number, const CWordArray& data);
+    void BuildPacketTree(int number, const CWordArray& data);
+    void ClearPacketTree();
+    void ExpandPacketTree();
+    void ClearPacketOutput();
+    void ApplyTreeColors();
+    void OnShowByteRange(int first, int last);
+    void OnViewExplorer();
+    void OnViewOutput();
+
 protected:
+    bool OnWindowMessage(CWindowMessageEvent* message) override;
+
     // The ten switches (m_bFilterArp ... m_bPortTelnet), at their defaults at every start.
     CCaptureFilter m_filter;
 
@@ -60,4 +79,18 @@ private:
     QPushButton* m_btnProduct = nullptr;
     QPushButton* m_btnFilter = nullptr;
     QPushButton* m_btnPorts = nullptr;
+
+    // Docking panes: steps 6, 7 and 9 of the creation, the View commands.
+    bool CreatePanes();
+    void DockPanes();
+    void SetupPaneCommands();
+    CPacketOutputBar* m_wndOutputBar = nullptr;
+    CPacketExplorerBar* m_wndExplorerBar = nullptr;
+    // The remembered explorer nodes of the packet on show; null when it has no such node.
+    QTreeWidgetItem* m_hRootNode = nullptr;
+    QTreeWidgetItem* m_hLinkNode = nullptr;
+    QTreeWidgetItem* m_hNetworkNode = nullptr;
+    QTreeWidgetItem* m_hTransportNode = nullptr;
+    QTreeWidgetItem* m_hFlagsNode = nullptr;
+    QTreeWidgetItem* m_hDataNode = nullptr;
 };

@@ -37,6 +37,10 @@ public:
     void OnStartCapture();
     void OnStopCapture();
 
+    // NM_CLICK: shows the packet of the first selected row in the explorer and output panes. Moving through
+    // the list with the keyboard shows the packet under the selection too.
+    void OnClickList();
+
     // Shows every row appended so far and the latest counters; runs on a timer during a capture.
     void FlushPending();
 
@@ -66,4 +70,6 @@ private:
     bool m_bCountersDirty = false;
     // The counters as last given by the arrival path; the panes catch up on the next flush.
     int m_nShownCaptured = 0, m_nShownFiltered = 0, m_nShownUsage = 0;
+    // The row whose packet the panes show (-1: none), so a click and the selection change it causes show once.
+    int m_nShownRow = -1;
 };

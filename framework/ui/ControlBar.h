@@ -58,6 +58,7 @@ protected:
 private:
     friend class CDockSite;
     friend class CDockBar;
+    friend class CMiniDockFrameWnd;
     DWORD m_dwDockStyle = 0;
     std::unique_ptr<CDockContext> m_pDockContext;
     CDockBar* m_pDockBar = nullptr;

@@ -11,6 +11,13 @@ CMiniDockFrameWnd::CMiniDockFrameWnd(QWidget* frame) : QWidget(frame, Qt::Tool)
     setObjectName(QStringLiteral("miniDockFrame"));
 }
 
+CMiniDockFrameWnd::~CMiniDockFrameWnd()
+{
+    // The bar (our child) goes after us: it must not reach back.
+    if (m_pBar)
+        m_pBar->m_pMiniFrame = nullptr;
+}
+
 void CMiniDockFrameWnd::TakeBar(CControlBar* bar)
 {
     m_pBar = bar;

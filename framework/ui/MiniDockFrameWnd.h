@@ -9,6 +9,7 @@ class CMiniDockFrameWnd : public QWidget {
     Q_OBJECT
 public:
     explicit CMiniDockFrameWnd(QWidget* frame);
+    ~CMiniDockFrameWnd() override;
 
     // Holds `bar` at its floating size; ReleaseBar lets it go again (the caller re-parents it).
     void TakeBar(CControlBar* bar);
