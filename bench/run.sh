@@ -7,13 +7,14 @@ cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPACTERRA_TESTS=O
 cmake --build build/bench -j "$(nproc)"
 names=("$@")
 if ((${#names[@]} == 0)); then
-  names=(capture_file decode)
+  names=(capture_file decode inspection)
 fi
 for name in "${names[@]}"; do
   echo "== $name"
   case "$name" in
     capture_file) build/bench/bench/capture_file_bench "${TMPDIR:-/tmp}" 100 ;;
     decode) taskset -c 0 build/bench/bench/bench_decode ;;
+    inspection) QT_QPA_PLATFORM=offscreen taskset -c 0 build/bench/bench/bench_inspection ;;
     *) echo "unknown benchmark: $name" >&2; exit 2 ;;
   esac
 done

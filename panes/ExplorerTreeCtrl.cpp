@@ -28,6 +28,9 @@ CExplorerTreeCtrl::CExplorerTreeCtrl(QWidget* parent) : QTreeWidget(parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setIconSize(QSize(kTreeImageWidth, kTreeImageHeight));
     setFrameShape(QFrame::NoFrame);
+    // Labels are cut at the pane's edge, not elided: they stay readable up to the last visible letter, and
+    // painting skips the eliding text layout.
+    setTextElideMode(Qt::ElideNone);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     header()->setStretchLastSection(false);

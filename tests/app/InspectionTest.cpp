@@ -253,6 +253,9 @@ TEST_F(Inspection, TreeColoursComeFromTheProfile)
     ClickRow(0);
     const QImage shot = Tree()->viewport()->grab().toImage();
     EXPECT_EQ(QColor(shot.pixel(shot.width() - 2, shot.height() - 2)), QColor(0, 0, 64));
+    // The profile's folder is fixed once per process: later tests get the defaults back.
+    WriteProfileInt(kColorSection, kWorkSpaceColor, static_cast<int>(kWorkSpaceColorDefault));
+    WriteProfileInt(kColorSection, kWorkSpaceTextColor, static_cast<int>(kWorkSpaceTextColorDefault));
 }
 
 TEST_F(Inspection, PicturesOfThePanes)
@@ -268,7 +271,6 @@ TEST_F(Inspection, PicturesOfThePanes)
 
     // The explorer docked at the top: its caption band runs up its left side.
     CPacketExplorerBar* explorer = Frame()->GetExplorerBar();
-    Frame()->GetDockSite();
     Frame()->RecalcLayout();
     QTest::qWait(10);
     const QPoint topOfSite = Frame()->centralWidget()->mapToGlobal(QPoint(500, 3));

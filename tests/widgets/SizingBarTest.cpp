@@ -245,7 +245,6 @@ TEST_F(SizingBarTest, DockingDragToTheRightMiddleEscapeAndIntoAnotherRow)
 {
     CTestBar* explorer = AddBar("Explorer", {230, 200}, CBRS_ALIGN_LEFT);
     CTestBar* output = AddBar("Output", {200, 150}, CBRS_ALIGN_BOTTOM);
-    const QPoint caption = explorer->GetCaptionBandRect().center();
     auto dragTo = [&](QPoint sitePt, bool escape = false) {
         const QPoint target = explorer->mapFromGlobal(Site()->mapToGlobal(sitePt));
         const QPoint from = explorer->GetDockBarId() ? explorer->GetCaptionBandRect().center() : QPoint(2, 2);
@@ -262,7 +261,6 @@ TEST_F(SizingBarTest, DockingDragToTheRightMiddleEscapeAndIntoAnotherRow)
         Settle();
         EXPECT_TRUE(Site()->GetDragOverlay()->isHidden());
     };
-    (void)caption;
     // To the right edge: docked right, caption band on top.
     dragTo(QPoint(Site()->width() - 3, 100));
     EXPECT_EQ(explorer->GetDockBarId(), UINT(AFX_IDW_DOCKBAR_RIGHT));
