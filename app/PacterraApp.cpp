@@ -45,7 +45,7 @@ bool CPacterraApp::InitInstance()
     };
     docTemplate.m_createView = [this](CFrameWnd* frame, CDocument*) -> CView* {
         auto* view = new CPacterraView(static_cast<CMainFrame*>(frame));
-        frame->setCentralWidget(view);
+        frame->SetCentralView(view);
         // The print switches print the opened file through the view, on its printer.
         m_printDocument = [view](const CString& printer) { return view->PrintTo(printer); };
         if (m_onViewCreated)

@@ -7,7 +7,7 @@ cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPACTERRA_TESTS=O
 cmake --build build/bench -j "$(nproc)"
 names=("$@")
 if ((${#names[@]} == 0)); then
-  names=(capture_file decode analyser)
+  names=(capture_file decode analyser inspection)
 fi
 for name in "${names[@]}"; do
   echo "== $name"
@@ -16,6 +16,7 @@ for name in "${names[@]}"; do
     decode) taskset -c 0 build/bench/bench/bench_decode ;;
     analyser) build/bench/bench/analyser_bench "${TMPDIR:-/tmp}" 100 1000000 ;;
     capture) bench/run-capture.sh ;;
+    inspection) QT_QPA_PLATFORM=offscreen taskset -c 0 build/bench/bench/bench_inspection ;;
     *) echo "unknown benchmark: $name" >&2; exit 2 ;;
   esac
 done

@@ -41,6 +41,7 @@ CMainFrame::CMainFrame(QWidget* parent) : CFrameWnd(parent), m_strProgramDir(QCo
     SetAccelerator(ID_FILE_SAVE, QKeySequence(Qt::CTRL | Qt::Key_S));
     SetAccelerator(ID_FILE_PRINT, QKeySequence(Qt::CTRL | Qt::Key_P));
     RegisterFilterCommands();
+    SetupPaneCommands();
 }
 
 CMainFrame::~CMainFrame() = default;
@@ -50,10 +51,13 @@ bool CMainFrame::OnCreate()
     LoadMenu(MainMenu());
     if (!CreateToolBar() || !CreateDialogBar() || !CreateStatusBar())
         return false;
+    if (!CreatePanes())
+        return false;
     // Panes 1 to 3 hold the counters; wide enough for seven digits in this font.
     const int width = std::max(kCounterPaneWidth, fontMetrics().horizontalAdvance(QStringLiteral("Captured: 0000000")) + 10);
     for (int pane = 1; pane <= 3; ++pane)
         m_pStatusBar->SetPaneInfo(pane, ID_SEPARATOR, 0, width);
+    DockPanes();
     SetUpBarButtons();
     return true;
 }
@@ -164,4 +168,23 @@ CString CMainFrame::GetSelectedAdapter() const
     if (!m_cboAdapters || m_cboAdapters->currentIndex() < 0)
         return {};
     return CString(m_cboAdapters->currentText().toLocal8Bit().toStdString());
+}
+
+// The frame's window messages: the popups' check marks and the byte range of a selected tree item.
+bool CMainFrame::OnWindowMessage(CWindowMessageEvent* message)
+{
+    switch (message->m_message) {
+    case WM_PROTOCOL_MENU_INIT:
+        message->m_result = OnInitProtocolMenu(message->m_wParam, message->m_lParam);
+        return true;
+    case WM_PORT_MENU_INIT:
+        message->m_result = OnInitPortMenu(message->m_wParam, message->m_lParam);
+        return true;
+    case WM_SHOW_BYTE_RANGE:
+        OnShowByteRange(static_cast<int>(message->m_wParam), static_cast<int>(message->m_lParam));
+        message->m_result = 0;
+        return true;
+    default:
+        return CFrameWnd::OnWindowMessage(message);
+    }
 }

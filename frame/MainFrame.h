@@ -3,12 +3,16 @@
 // middle, the status bar with the three counters at the bottom, and the ten capture filter switches.
 #include "decode/CaptureFilter.h"
 #include "framework/StringArray.h"
+#include "framework/WordArray.h"
 #include "framework/ui/FrameWnd.h"
 
 #include <QString>
 
 class CAdapterComboBox;
 class CImageButton;
+class CPacketExplorerBar;
+class CPacketOutputBar;
+class QTreeWidgetItem;
 class QToolBar;
 
 class CMainFrame : public CFrameWnd {
@@ -44,10 +48,6 @@ public:
     bool GetPortTelnet() const { return m_filter.m_bPortTelnet; }
     bool IsPortFilterOn() const { return m_filter.IsPortFilterOn(); }
 
-    // Settings: makes the explorer pane re-read "WorkSpaceColor" and "WorkSpaceTextColor".
-    // XXX: nothing to do until the explorer pane exists; the pane's own ApplyTreeColors replaces this.
-    virtual void ApplyTreeColors() {}
-
     QToolBar* GetToolBar() const { return m_wndToolBar; }
     QToolBar* GetDialogBar() const { return m_wndDlgBar; }
     CImageButton* GetProductButton() const { return m_btnProduct; }
@@ -59,6 +59,19 @@ public:
     // The manual's index page: help/index.html beside the executable, else ../share/pacterra/help/index.html
     // from there; empty when neither exists.
     static QString FindHelpFile(const QString& programDir);
+
+    // The docking panes (MainFramePanes.cpp) and the explorer tree of the packet on show (MainFrameTree.cpp).
+    CPacketOutputBar* GetOutputBar() const { return m_wndOutputBar; }
+    CPacketExplorerBar* GetExplorerBar() const { return m_wndExplorerBar; }
+    void ShowPacket(int number, const CWordArray& data);
+    void BuildPacketTree(int number, const CWordArray& data);
+    void ClearPacketTree();
+    void ExpandPacketTree();
+    void ClearPacketOutput();
+    void ApplyTreeColors();
+    void OnShowByteRange(int first, int last);
+    void OnViewExplorer();
+    void OnViewOutput();
 
 protected:
     bool OnWindowMessage(CWindowMessageEvent* message) override;
@@ -111,4 +124,18 @@ private:
     CImageButton* m_btnFilter = nullptr;
     CImageButton* m_btnPorts = nullptr;
     QString m_strProgramDir;
+
+    // Docking panes: steps 6, 7 and 9 of the creation, the View commands.
+    bool CreatePanes();
+    void DockPanes();
+    void SetupPaneCommands();
+    CPacketOutputBar* m_wndOutputBar = nullptr;
+    CPacketExplorerBar* m_wndExplorerBar = nullptr;
+    // The remembered explorer nodes of the packet on show; null when it has no such node.
+    QTreeWidgetItem* m_hRootNode = nullptr;
+    QTreeWidgetItem* m_hLinkNode = nullptr;
+    QTreeWidgetItem* m_hNetworkNode = nullptr;
+    QTreeWidgetItem* m_hTransportNode = nullptr;
+    QTreeWidgetItem* m_hFlagsNode = nullptr;
+    QTreeWidgetItem* m_hDataNode = nullptr;
 };

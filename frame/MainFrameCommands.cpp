@@ -73,20 +73,6 @@ void CMainFrame::SetUpBarButtons()
     m_btnPorts->SetMenuCallback(this, WM_PORT_MENU_INIT, 0);
 }
 
-bool CMainFrame::OnWindowMessage(CWindowMessageEvent* message)
-{
-    switch (message->m_message) {
-    case WM_PROTOCOL_MENU_INIT:
-        message->m_result = OnInitProtocolMenu(message->m_wParam, message->m_lParam);
-        return true;
-    case WM_PORT_MENU_INIT:
-        message->m_result = OnInitPortMenu(message->m_wParam, message->m_lParam);
-        return true;
-    default:
-        return CFrameWnd::OnWindowMessage(message);
-    }
-}
-
 LRESULT CMainFrame::OnInitProtocolMenu(WPARAM wParam, LPARAM)
 {
     auto* menu = reinterpret_cast<CKitMenu*>(wParam);

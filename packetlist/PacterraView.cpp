@@ -5,12 +5,14 @@
 #include "capture/NetworkAdaptersDlg.h"
 #include "frame/MainFrame.h"
 #include "framework/Profile.h"
+#include "framework/WordArray.h"
 #include "packetlist/PacketListModel.h"
 #include "res/analyser/resource.h"
 #include "settings/GeneralSetup.h"
 #include "settings/ProfileKeys.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -37,6 +39,29 @@ CPacterraView::CPacterraView(CMainFrame* frame, QWidget* parent)
 
     OnCommand(ID_SETUP, [this] { OnSetup(); });
     OnCommand(ID_VIEW_ADAPTERS, [this] { OnViewAdapters(); });
+
+    connect(this, &QAbstractItemView::clicked, this, [this] { OnClickList(); });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        const QModelIndexList rows = selectionModel()->selectedRows();
+        if (!rows.isEmpty() && rows.first().row() != m_nShownRow)
+            OnClickList();
+    });
+}
+
+void CPacterraView::OnClickList()
+{
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return;
+    int first = rows.first().row();
+    for (const QModelIndex& index : rows)
+        first = std::min(first, index.row());
+    // The packet number is the row's position + 1, not the text of its "ID" column.
+    const int number = first + 1;
+    CWordArray data;
+    GetDocument()->GetPacketData(number, &data);
+    m_nShownRow = first;
+    m_pFrame->ShowPacket(number, data);
 }
 
 CPacterraView::~CPacterraView()
@@ -55,6 +80,10 @@ void CPacterraView::OnInitialUpdate()
 {
     m_arrival.SetDocument(GetDocument());
     SetupList();
+    // A new or opened document starts with empty panes.
+    m_pFrame->ClearPacketTree();
+    m_pFrame->ClearPacketOutput();
+    m_nShownRow = -1;
     RebuildList();
     m_arrival.ResetCounters();
     m_bCountersDirty = false;

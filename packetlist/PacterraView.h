@@ -44,6 +44,9 @@ public:
     void OnSetup();
     // The adapter information dialog, over the engine's device list.
     void OnViewAdapters();
+    // NM_CLICK: shows the packet of the first selected row in the explorer and output panes. Moving through
+    // the list with the keyboard shows the packet under the selection too.
+    void OnClickList();
 
     // Shows every row appended so far and the latest counters; runs on a timer during a capture.
     void FlushPending();
@@ -87,4 +90,6 @@ private:
     int m_nShownCaptured = 0, m_nShownFiltered = 0, m_nShownUsage = 0;
 
     CPacketListPrinter m_printer;
+    // The row whose packet the panes show (-1: none), so a click and the selection change it causes show once.
+    int m_nShownRow = -1;
 };

@@ -1,5 +1,7 @@
 #include "framework/ui/FrameWnd.h"
 
+#include "framework/ui/ControlBar.h"
+#include "framework/ui/DockSite.h"
 #include "framework/ui/StatusBar.h"
 #include "framework/ui/StdIds.h"
 #include "framework/ui/View.h"
@@ -199,6 +201,58 @@ void CFrameWnd::UpdateRecentFiles(QMenu* menu)
 void CFrameWnd::ShowControlBar(QWidget* bar, bool show)
 {
     bar->setVisible(show);
+    if (m_pDockSite && qobject_cast<CControlBar*>(bar))
+        m_pDockSite->RecalcLayout();
+}
+
+void CFrameWnd::EnableDocking(DWORD dwDockStyle)
+{
+    if (!m_pDockSite) {
+        m_pDockSite = new CDockSite(this);
+        // A view placed before docking moves into the middle of the dock bars.
+        QWidget* view = centralWidget() ? takeCentralWidget() : nullptr;
+        setCentralWidget(m_pDockSite);
+        if (view)
+            m_pDockSite->SetView(view);
+    }
+    m_pDockSite->EnableDocking(dwDockStyle);
+}
+
+void CFrameWnd::SetCentralView(QWidget* view)
+{
+    if (m_pDockSite)
+        m_pDockSite->SetView(view);
+    else
+        setCentralWidget(view);
+}
+
+void CFrameWnd::DockControlBar(CControlBar* bar, UINT nDockBarId)
+{
+    if (m_pDockSite)
+        m_pDockSite->DockControlBar(bar, nDockBarId);
+}
+
+void CFrameWnd::FloatControlBar(CControlBar* bar, const QPoint& globalPos)
+{
+    if (m_pDockSite)
+        m_pDockSite->FloatControlBar(bar, globalPos);
+}
+
+void CFrameWnd::RecalcLayout()
+{
+    if (m_pDockSite)
+        m_pDockSite->RecalcLayout();
+}
+
+void CFrameWnd::DelayRecalcLayout()
+{
+    if (m_pDockSite)
+        m_pDockSite->DelayRecalcLayout();
+}
+
+QRect CFrameWnd::RepositionBarsQuery()
+{
+    return m_pDockSite ? m_pDockSite->RepositionBarsQuery() : (centralWidget() ? centralWidget()->rect() : QRect());
 }
 
 void CFrameWnd::OnUpdateFrameTitle(const CString& docTitle)

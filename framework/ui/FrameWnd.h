@@ -11,6 +11,8 @@
 
 #include <map>
 
+class CControlBar;
+class CDockSite;
 class CStatusBar;
 class CView;
 class QMenu;
@@ -41,6 +43,19 @@ public:
     void SetAccelerator(UINT id, const QKeySequence& keys);
 
     void ShowControlBar(QWidget* bar, bool show);
+
+    // Docking: the dock bars around the view (created by the first EnableDocking), docking and floating of
+    // control bars, and the layout of the central area.
+    void EnableDocking(DWORD dwDockStyle);
+    CDockSite* GetDockSite() const { return m_pDockSite; }
+    // The view in the middle of the dock bars (or the whole central area when docking is off).
+    void SetCentralView(QWidget* view);
+    void DockControlBar(CControlBar* bar, UINT nDockBarId = 0);
+    void FloatControlBar(CControlBar* bar, const QPoint& globalPos);
+    void RecalcLayout();
+    void DelayRecalcLayout();
+    // reposQuery: where the view would lie with the bars as they are (central-area coordinates).
+    QRect RepositionBarsQuery();
     // The document title, " - ", and the program's window title.
     void OnUpdateFrameTitle(const CString& docTitle);
     void SetWindowTitleSuffix(const CString& suffix) { m_strTitleSuffix = suffix; }
@@ -69,6 +84,7 @@ private:
     void RouteUpdate(UINT id, QAction* action);
 
     CView* m_pActiveView = nullptr;
+    CDockSite* m_pDockSite = nullptr;
     std::map<UINT, QAction*> m_actions;
     std::map<UINT, CString> m_prompts;
     std::vector<QAction*> m_recentActions;

@@ -1,0 +1,61 @@
+// The main frame's explorer tree: the decoding of the packet on show, built by decode/ as plain data and
+// shown here item by item.
+#include "frame/MainFrame.h"
+
+#include "decode/PacketTreeBuilder.h"
+#include "panes/ExplorerTreeCtrl.h"
+#include "panes/PacketExplorerBar.h"
+#include "panes/PacketOutputBar.h"
+
+#include <vector>
+
+void CMainFrame::ShowPacket(int number, const CWordArray& data)
+{
+    BuildPacketTree(number, data);
+    m_wndOutputBar->SetData(data);
+}
+
+void CMainFrame::BuildPacketTree(int number, const CWordArray& data)
+{
+    // An empty array leaves the tree as it is.
+    if (data.IsEmpty())
+        return;
+    CPacketTree tree;
+    ::BuildPacketTree(number, data, tree);
+    ClearPacketTree();
+    CExplorerTreeCtrl* ctrl = m_wndExplorerBar->GetTreeCtrl();
+    ctrl->setUpdatesEnabled(false);
+    std::vector<QTreeWidgetItem*> items(static_cast<std::size_t>(tree.GetCount()), nullptr);
+    for (int i = 0; i < tree.GetCount(); ++i) {
+        const CPacketTreeItem& item = tree.GetItem(i);
+        QTreeWidgetItem* parent = item.parent >= 0 ? items[static_cast<std::size_t>(item.parent)] : nullptr;
+        items[static_cast<std::size_t>(i)] = ctrl->InsertItem(item.text, item.image, parent);
+    }
+    const auto remembered = [&items](int index) {
+        return index >= 0 ? items[static_cast<std::size_t>(index)] : nullptr;
+    };
+    m_hRootNode = remembered(tree.m_nRoot);
+    m_hLinkNode = remembered(tree.m_nLink);
+    m_hNetworkNode = remembered(tree.m_nNetwork);
+    m_hTransportNode = remembered(tree.m_nTransport);
+    m_hFlagsNode = remembered(tree.m_nFlags);
+    m_hDataNode = remembered(tree.m_nData);
+    ExpandPacketTree();
+    ctrl->setUpdatesEnabled(true);
+}
+
+void CMainFrame::ClearPacketTree()
+{
+    m_wndExplorerBar->GetTreeCtrl()->clear();
+    m_hRootNode = m_hLinkNode = m_hNetworkNode = m_hTransportNode = m_hFlagsNode = m_hDataNode = nullptr;
+}
+
+void CMainFrame::ExpandPacketTree()
+{
+    CExplorerTreeCtrl* ctrl = m_wndExplorerBar->GetTreeCtrl();
+    if (QTreeWidgetItem* top = ctrl->topLevelItem(0))
+        top->setExpanded(true);
+    for (QTreeWidgetItem* node : {m_hLinkNode, m_hRootNode, m_hNetworkNode, m_hTransportNode, m_hFlagsNode, m_hDataNode})
+        if (node)
+            node->setExpanded(true);
+}

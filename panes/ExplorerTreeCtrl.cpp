@@ -1,0 +1,115 @@
+#include "panes/ExplorerTreeCtrl.h"
+
+#include "app/PacterraDoc.h"
+#include "framework/ui/ControlBar.h"
+#include "framework/ui/FrameWnd.h"
+#include "framework/ui/View.h"
+#include "framework/ui/WindowMessage.h"
+#include "framework/ui/WindowStyles.h"
+#include "res/analyser/TreeImages.h"
+#include "res/analyser/resource.h"
+
+#include <QHeaderView>
+
+namespace {
+CString ItemText(const QTreeWidgetItem* item)
+{
+    return CString(item->text(0).toLocal8Bit().toStdString());
+}
+}
+
+CExplorerTreeCtrl::CExplorerTreeCtrl(QWidget* parent) : QTreeWidget(parent)
+{
+    setHeaderHidden(true);
+    setColumnCount(1);
+    setRootIsDecorated(true);
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setIconSize(QSize(kTreeImageWidth, kTreeImageHeight));
+    setFrameShape(QFrame::NoFrame);
+    // Labels are cut at the pane's edge, not elided: they stay readable up to the last visible letter, and
+    // painting skips the eliding text layout.
+    setTextElideMode(Qt::ElideNone);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header()->setStretchLastSection(false);
+    // A double click keeps the tree's own expand and collapse and reports nothing; a right click changes
+    // nothing (its old meaning outlined a range made of a label's digits).
+    connect(this, &QTreeWidget::itemSelectionChanged, this, &CExplorerTreeCtrl::OnSelChanged);
+}
+
+bool CExplorerTreeCtrl::Create(DWORD dwStyle, const QRect& rect, QWidget* pParent, UINT nId)
+{
+    if (!pParent)
+        return false;
+    setParent(pParent);
+    setGeometry(rect);
+    m_nId = nId;
+    setObjectName(QStringLiteral("explorerTree"));
+    setVisible((dwStyle & WS_VISIBLE) != 0);
+    return true;
+}
+
+void CExplorerTreeCtrl::SetupImages()
+{
+    const QPixmap strip = ExplorerTreeStrip();
+    m_images.clear();
+    for (int i = 0; i < strip.width() / kTreeImageWidth; ++i)
+        m_images.emplace_back(strip.copy(i * kTreeImageWidth, 0, kTreeImageWidth, kTreeImageHeight));
+}
+
+void CExplorerTreeCtrl::SetColors(COLORREF background, COLORREF text)
+{
+    m_clrBk = background;
+    m_clrText = text;
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, ToQColor(background));
+    pal.setColor(QPalette::Window, ToQColor(background));
+    pal.setColor(QPalette::Text, ToQColor(text));
+    setPalette(pal);
+    viewport()->update();
+}
+
+QTreeWidgetItem* CExplorerTreeCtrl::InsertItem(const CString& text, int image, QTreeWidgetItem* parent)
+{
+    auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
+    item->setText(0, QString::fromLocal8Bit(text.GetString()));
+    if (image >= 0 && image < GetImageCount())
+        item->setIcon(0, m_images[static_cast<std::size_t>(image)]);
+    return item;
+}
+
+CFrameWnd* CExplorerTreeCtrl::GetReportFrame() const
+{
+    // The pane's main frame, also while the pane floats in its own tool window: selecting a field then
+    // still outlines its bytes.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto* bar = qobject_cast<CControlBar*>(w))
+            return bar->GetDockingFrame();
+        if (auto* frame = qobject_cast<CFrameWnd*>(w))
+            return frame;
+    }
+    return nullptr;
+}
+
+void CExplorerTreeCtrl::OnSelChanged()
+{
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    QTreeWidgetItem* top = topLevelItem(0);
+    if (selected.isEmpty() || !top || selected.first() == top)
+        return;
+    QTreeWidgetItem* item = selected.first();
+    const CString itemText = ItemText(item);
+    const CString parentText = item->parent() ? ItemText(item->parent()) : CString();
+    const CString topText = ItemText(top);
+
+    CFrameWnd* frame = GetReportFrame();
+    CView* view = frame ? frame->GetActiveView() : nullptr;
+    auto* doc = view ? dynamic_cast<CPacterraDoc*>(view->GetDocument()) : nullptr;
+    if (!doc)
+        return;
+    int first = 0, last = 0;
+    if (doc->GetFieldByteRange(topText, parentText, itemText, first, last))
+        SendMessage(frame, WM_SHOW_BYTE_RANGE, static_cast<WPARAM>(first), static_cast<LPARAM>(last));
+}

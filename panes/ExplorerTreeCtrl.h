@@ -1,0 +1,45 @@
+#pragma once
+// CExplorerTreeCtrl: the tree of the "Packet Explorer" pane. It shows the decoded packet that the main frame
+// builds into it, with the images of strip 131 and the profile's colours, and turns the selection of a field
+// into a byte range that it sends to the main frame as WM_SHOW_BYTE_RANGE.
+#include "framework/String.h"
+#include "framework/Types.h"
+#include "framework/ui/Gdi.h"
+
+#include <QIcon>
+#include <QTreeWidget>
+
+#include <vector>
+
+class CFrameWnd;
+
+class CExplorerTreeCtrl : public QTreeWidget {
+    Q_OBJECT
+public:
+    static constexpr int kControlId = 133;
+
+    explicit CExplorerTreeCtrl(QWidget* parent = nullptr);
+
+    // Places the tree in `pParent` at `rect` with control id `nId` (style bits: WS_VISIBLE).
+    bool Create(DWORD dwStyle, const QRect& rect, QWidget* pParent, UINT nId);
+    // The image list from bitmap 131, 16 pixels per image.
+    void SetupImages();
+    void SetColors(COLORREF background, COLORREF text);
+    COLORREF GetBkColor() const { return m_clrBk; }
+    COLORREF GetTextColor() const { return m_clrText; }
+
+    // Appends an item after the last child of `parent` (null: top level) with image and selected image.
+    QTreeWidgetItem* InsertItem(const CString& text, int image, QTreeWidgetItem* parent);
+    int GetImageCount() const { return static_cast<int>(m_images.size()); }
+    // The frame the tree reports to: the main frame of the pane, docked or floating.
+    CFrameWnd* GetReportFrame() const;
+
+    // TVN_SELCHANGED: outlines the selected field's bytes in the output pane.
+    void OnSelChanged();
+
+private:
+    std::vector<QIcon> m_images;
+    COLORREF m_clrBk = RGB(255, 255, 255);
+    COLORREF m_clrText = RGB(0, 0, 0);
+    UINT m_nId = 0;
+};
