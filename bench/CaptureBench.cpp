@@ -9,6 +9,7 @@
 // rx_packets). A trial is loss-free when every offered frame was delivered (the engine) or captured
 // (tcpdump), and the library reports no kernel drop. The search starts at the generator's full rate and
 // halves the interval between the best loss-free and the lowest lossy rate `steps` times.
+#include "VethRig.h"
 #include "capture/CaptureEngine.h"
 
 #include <QCoreApplication>
@@ -45,46 +46,6 @@ struct Trial {
     quint64 kernelDrops = 0;
     quint64 disorder = 0;  // frames delivered out of sequence (engine)
     bool lossless() const { return taken == frames && kernelDrops == 0 && disorder == 0 && frames > 0; }
-};
-
-int RunQuiet(const QString& program, const QStringList& args)
-{
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForFinished(30000))
-        return -1;
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-}
-
-// The veth pair: `capture` here, `peer` in a namespace of its own where the generator runs.
-class Veth {
-public:
-    Veth()
-        : ns(QString("pacterra-bench-%1").arg(getpid())), capture(QString("pcb%1a").arg(getpid())),
-          peer(QString("pcb%1b").arg(getpid()))
-    {
-        ok = RunQuiet("ip", {"netns", "add", ns}) == 0
-            && RunQuiet("ip", {"link", "add", capture, "type", "veth", "peer", "name", peer, "netns", ns}) == 0
-            && RunQuiet("ip", {"link", "set", capture, "addrgenmode", "none"}) == 0
-            && RunQuiet("ip", {"-n", ns, "link", "set", peer, "addrgenmode", "none"}) == 0
-            && RunQuiet("ip", {"link", "set", capture, "up"}) == 0
-            && RunQuiet("ip", {"-n", ns, "link", "set", peer, "up"}) == 0;
-    }
-    ~Veth()
-    {
-        RunQuiet("ip", {"link", "del", capture});
-        RunQuiet("ip", {"netns", "del", ns});
-    }
-    quint64 RxPackets() const
-    {
-        std::ifstream in("/sys/class/net/" + capture.toStdString() + "/statistics/rx_packets");
-        quint64 n = 0;
-        in >> n;
-        return n;
-    }
-
-    QString ns, capture, peer;
-    bool ok = false;
 };
 
 // Stores every frame as the packet list would keep it: a copy into a store (a ring, so that a long run at
@@ -126,18 +87,7 @@ public:
     // Runs the generator to the end while the event loop runs; returns what it says it sent.
     quint64 Generate(double rate, double seconds)
     {
-        QProcess generator;
-        QEventLoop loop;
-        QObject::connect(&generator, &QProcess::finished, &loop, &QEventLoop::quit);
-        QObject::connect(&generator, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-        generator.start("ip", {"netns", "exec", m_veth.ns, m_options.framegen, m_veth.peer,
-                               QString::number(m_options.size), QString::number(rate, 'f', 0),
-                               QString::number(seconds)});
-        loop.exec();
-        generator.waitForFinished(5000);
-        const QString out = generator.readAllStandardOutput();
-        const auto match = QRegularExpression("sent (\\d+)").match(out);
-        return match.hasMatch() ? match.captured(1).toULongLong() : 0;
+        return GenerateFrames(m_veth, m_options.framegen, m_options.size, rate, seconds);
     }
 
     void Settle(int ms)
