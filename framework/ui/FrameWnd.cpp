@@ -21,12 +21,6 @@ QString qstr(const CString& s)
 {
     return QString::fromLocal8Bit(s.GetString());
 }
-
-// Collects what the update handlers say about one command.
-class CActionCmdUI : public CCmdUI {
-public:
-    using CCmdUI::CCmdUI;
-};
 }
 
 CFrameWnd::CFrameWnd(QWidget* parent) : QMainWindow(parent), m_idleTimer(new QTimer(this))
@@ -82,7 +76,7 @@ void CFrameWnd::SendCommand(UINT id)
 
 bool CFrameWnd::IsCommandEnabled(UINT id)
 {
-    CActionCmdUI ui(id);
+    CCmdUI ui(id);
     return OnCmdMsg(id, &ui) && ui.m_bEnabled;
 }
 
@@ -98,7 +92,7 @@ bool CFrameWnd::OnCmdMsg(UINT id, CCmdUI* pCmdUI)
 
 void CFrameWnd::RouteUpdate(UINT id, QAction* action)
 {
-    CActionCmdUI ui(id);
+    CCmdUI ui(id);
     const bool served = OnCmdMsg(id, &ui);
     action->setEnabled(served && ui.m_bEnabled);
     if (ui.m_nCheck >= 0) {

@@ -280,8 +280,3 @@ void CWinApp::SaveRecentFiles()
     }
     WriteProfileStrings(kRecentSection, entries);
 }
-
-bool CWinApp::OnCmdMsg(UINT id, CCmdUI* pCmdUI)
-{
-    return CCmdTarget::OnCmdMsg(id, pCmdUI);
-}

@@ -72,8 +72,6 @@ public:
     // Printing of the command line's print switches; set by the program's view.
     std::function<bool(const CString& printer)> m_printDocument;
 
-    bool OnCmdMsg(UINT id, CCmdUI* pCmdUI) override;
-
 protected:
     // Creates the document, the frame and the view from the template.
     bool CreateMainWindow();
