@@ -238,10 +238,12 @@ TEST_F(LoopbackCapture, StopWhileADeliveryWaitsDropsItWithoutTheEventLoop)
     // From here the event loop does not run: the hand-over of what arrives stays pending.
     for (int i = 0; i < 20; ++i)
         ASSERT_TRUE(m_sender.Send(i));
+    // Once one frame is read its batch waits for the user-interface thread, and the capture thread with it:
+    // other tests share the loopback device, so the 20 may come in more than one batch.
     const auto deadline = Clock::now() + std::chrono::milliseconds(kGenerous);
-    while (m_engine.GetFramesRead() < read + 20 && Clock::now() < deadline)
+    while (m_engine.GetFramesRead() <= read && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_GE(m_engine.GetFramesRead(), read + 20);
+    ASSERT_GT(m_engine.GetFramesRead(), read);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(m_engine.IsCapturing());
 

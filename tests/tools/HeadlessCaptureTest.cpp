@@ -102,18 +102,21 @@ TEST_F(HeadlessCapture, StopsAtTheCountAndSavesNumberedRecords)
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(CounterOf(result.out, "Captured"), 5);
-    EXPECT_EQ(result.out, Counters(5, CounterOf(result.out, "Filtered"), 0));
 
     CPacterraDoc doc;
     ASSERT_TRUE(Load(doc));
     ASSERT_EQ(doc.GetPacketList()->GetCount(), 5);
     int number = 0;
+    long long stored = 0;
     for (const CObject* object : *doc.GetPacketList()) {
         const auto* packet = static_cast<const CPacketObj*>(object);
         EXPECT_EQ(packet->GetId(), ++number);
         EXPECT_EQ(static_cast<int>(BytesOf(*packet).size()), packet->GetLength());
         EXPECT_FALSE(packet->GetTime().IsEmpty());
+        stored += packet->GetLength();
     }
+    // Other tests share the loopback device, so the frames may be large: the buffer counts what was stored.
+    EXPECT_EQ(result.out, Counters(5, CounterOf(result.out, "Filtered"), static_cast<int>(stored * 100 / 1000000)));
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{"out.cap"}) << "no temporary file left";
 }
 
