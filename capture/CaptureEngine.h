@@ -45,7 +45,8 @@ public:
     // Where frames go; null means frames are read and dropped.
     void SetNotifyWindow(CPacketReceiver* receiver);
     // Begins a run on the named device; true when its thread was created. Whether the device opens is
-    // known only later: a run that ends by itself leaves the engine idle and posts OnCaptureEnded.
+    // known only later: a run that ends by itself leaves the engine idle and posts OnCaptureEnded. Never
+    // waits for the thread of an earlier run that is still going.
     bool Start(CString adapterName);
     // Ends the current run: waits at most kStopWaitMs for its thread, or not at all from inside the
     // receiver. At most the frame in hand is delivered after it. Always true.
@@ -72,7 +73,7 @@ private:
     void CaptureLoop(const std::shared_ptr<CCaptureRun>& run);
     void EndRun(const std::shared_ptr<CCaptureRun>& run, const CString& reason);
     void OnRunEnded(const std::shared_ptr<CCaptureRun>& run);
-    // Joins the threads of earlier runs; `all` also those that wait on a receiver still running.
+    // Joins the threads of earlier runs that have ended; `all` waits for every thread, the current run's too.
     void JoinEndedRuns(bool all);
 
     std::shared_ptr<CCaptureRun> m_pRun;                    // current or last run
