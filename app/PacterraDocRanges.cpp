@@ -12,10 +12,7 @@ std::vector<BYTE> fetch(const CPacterraDoc& doc, int number)
 {
     CWordArray data;
     doc.GetPacketData(number, &data);
-    std::vector<BYTE> bytes(static_cast<std::size_t>(data.GetSize()));
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = static_cast<BYTE>(data.GetData()[i]);
-    return bytes;
+    return data.ToBytes();
 }
 
 CFrameFieldLengths lengthsOf(const std::vector<BYTE>& bytes)

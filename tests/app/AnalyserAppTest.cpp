@@ -192,10 +192,7 @@ TEST_F(AnalyserApp, LiveCaptureOnLoopbackFromStartToRows)
         for (const CObject* object : *Doc()->GetPacketList()) {
             CWordArray words;
             static_cast<const CPacketObj*>(object)->CopyData(&words);
-            std::vector<BYTE> bytes;
-            for (int i = 0; i < words.GetSize(); ++i)
-                bytes.push_back(static_cast<BYTE>(words[i]));
-            n += sender.SequenceOf(bytes) >= 0;
+            n += sender.SequenceOf(words.ToBytes()) >= 0;
         }
         return n;
     };
