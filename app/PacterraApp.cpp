@@ -43,8 +43,10 @@ bool CPacterraApp::InitInstance()
         }
         return frame;
     };
-    docTemplate.m_createView = [this](CFrameWnd* frame, CDocument*) -> CView* {
-        auto* view = new CPacterraView(static_cast<CMainFrame*>(frame));
+    docTemplate.m_createView = [this](CFrameWnd* frame, CDocument* doc) -> CView* {
+        auto* mainFrame = static_cast<CMainFrame*>(frame);
+        auto* view = new CPacterraView(mainFrame);
+        mainFrame->SetFieldRangeSource(static_cast<CPacterraDoc*>(doc));
         frame->SetCentralView(view);
         // The print switches print the opened file through the view, on its printer.
         m_printDocument = [view](const CString& printer) { return view->PrintTo(printer); };

@@ -1,5 +1,6 @@
 #pragma once
 // CPacterraDoc: the capture document, the ordered store of every accepted frame.
+#include "decode/FieldRangeSource.h"
 #include "framework/Arena.h"
 #include "framework/Document.h"
 #include "framework/ObList.h"
@@ -7,7 +8,7 @@
 
 class CPacketObj;
 
-class CPacterraDoc : public CDocument {
+class CPacterraDoc : public CDocument, public CFieldRangeSource {
 public:
     CPacterraDoc() = default;
     ~CPacterraDoc() override;
@@ -27,7 +28,7 @@ public:
     // packet again; a number the document does not hold, or a packet without bytes, gives 0.
     // The range of an item from its top-level, parent and own text; false (and 0, 0) when it has none.
     bool GetFieldByteRange(const CString& top, const CString& parent, const CString& item, int& first,
-                           int& last) const;
+                           int& last) const override;
     int GetIpHeaderLength(int number) const;
     int GetIpOptionsLength(int number) const;
     int GetTcpOptionsLength(int number) const;

@@ -4,6 +4,7 @@
 
 #include "framework/ui/BarStyles.h"
 #include "framework/ui/WindowStyles.h"
+#include "panes/ExplorerTreeCtrl.h"
 #include "panes/PacketExplorerBar.h"
 #include "panes/PacketOutputBar.h"
 #include "res/analyser/resource.h"
@@ -55,6 +56,11 @@ void CMainFrame::ClearPacketOutput()
 void CMainFrame::ApplyTreeColors()
 {
     m_wndExplorerBar->ApplyTreeColors();
+}
+
+void CMainFrame::SetFieldRangeSource(const CFieldRangeSource* source)
+{
+    m_wndExplorerBar->GetTreeCtrl()->SetRangeSource(source);
 }
 
 void CMainFrame::OnShowByteRange(int first, int last)

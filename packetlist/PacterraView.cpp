@@ -3,10 +3,11 @@
 #include "app/PacketObj.h"
 #include "app/PacterraDoc.h"
 #include "capture/NetworkAdaptersDlg.h"
-#include "frame/MainFrame.h"
 #include "framework/Profile.h"
 #include "framework/WordArray.h"
+#include "packetlist/PacketListHost.h"
 #include "packetlist/PacketListModel.h"
+#include "res/analyser/Resources.h"
 #include "res/analyser/resource.h"
 #include "settings/GeneralSetup.h"
 #include "settings/ProfileKeys.h"
@@ -23,7 +24,7 @@ namespace {
 constexpr int kFlushIntervalMs = 100;
 }
 
-CPacterraView::CPacterraView(CMainFrame* frame, QWidget* parent)
+CPacterraView::CPacterraView(CPacketListHost* frame, QWidget* parent)
     : QTableView(parent), m_pFrame(frame), m_pModel(new CPacketListModel(this)), m_arrival(nullptr, this),
       m_flushTimer(new QTimer(this))
 {

@@ -1,9 +1,8 @@
 #include "panes/ExplorerTreeCtrl.h"
 
-#include "app/PacterraDoc.h"
+#include "decode/FieldRangeSource.h"
 #include "framework/ui/ControlBar.h"
 #include "framework/ui/FrameWnd.h"
-#include "framework/ui/View.h"
 #include "framework/ui/WindowMessage.h"
 #include "framework/ui/WindowStyles.h"
 #include "res/analyser/TreeImages.h"
@@ -105,11 +104,9 @@ void CExplorerTreeCtrl::OnSelChanged()
     const CString topText = ItemText(top);
 
     CFrameWnd* frame = GetReportFrame();
-    CView* view = frame ? frame->GetActiveView() : nullptr;
-    auto* doc = view ? dynamic_cast<CPacterraDoc*>(view->GetDocument()) : nullptr;
-    if (!doc)
+    if (!frame || !m_pRangeSource)
         return;
     int first = 0, last = 0;
-    if (doc->GetFieldByteRange(topText, parentText, itemText, first, last))
+    if (m_pRangeSource->GetFieldByteRange(topText, parentText, itemText, first, last))
         SendMessage(frame, WM_SHOW_BYTE_RANGE, static_cast<WPARAM>(first), static_cast<LPARAM>(last));
 }

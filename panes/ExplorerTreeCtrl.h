@@ -11,6 +11,7 @@
 
 #include <vector>
 
+class CFieldRangeSource;
 class CFrameWnd;
 
 class CExplorerTreeCtrl : public QTreeWidget {
@@ -34,6 +35,9 @@ public:
     // The frame the tree reports to: the main frame of the pane, docked or floating.
     CFrameWnd* GetReportFrame() const;
 
+    // Who tells the bytes of a selected field (the document); none: a selection outlines nothing.
+    void SetRangeSource(const CFieldRangeSource* source) { m_pRangeSource = source; }
+
     // TVN_SELCHANGED: outlines the selected field's bytes in the output pane.
     void OnSelChanged();
 
@@ -42,4 +46,5 @@ private:
     COLORREF m_clrBk = RGB(255, 255, 255);
     COLORREF m_clrText = RGB(0, 0, 0);
     UINT m_nId = 0;
+    const CFieldRangeSource* m_pRangeSource = nullptr;
 };
