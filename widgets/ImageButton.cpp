@@ -550,6 +550,7 @@ void CImageButton::OnClicked()
         if (command != 0)
             PostMessage(m_menuOwner, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(command), 0), 0);
     } else if (m_szUrl[0] != '\0') {
-        ShellExecuteOpen(m_szUrl, SW_SHOWMAXIMIZED);
+        // A failed link open is silent: nobody waits for the result.
+        ShellExecuteOpen(m_szUrl, SW_SHOWMAXIMIZED, this, nullptr);
     }
 }

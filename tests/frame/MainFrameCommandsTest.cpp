@@ -254,9 +254,12 @@ TEST_F(MainFrameCommandsTest, AFailedProductLinkIsSilent)
     CFakePrograms programs;
     CMessageRecorder messages;
     programs.SetOpener(3);
-    programs.SetDefaultBrowser(QString());
+    // No default browser either; the query records that it ran, so the outcome is known once it has.
+    programs.WriteRecorder("xdg-mime", "exit 4");
     m_frame.SendCommand(IDC_PRODUCT);
     EXPECT_EQ(programs.Args("xdg-open"), QStringList{kProductUrl});
+    EXPECT_EQ(programs.Args("xdg-mime"), (QStringList{"query", "default", "text/html"}));
+    QTest::qWait(100);
     EXPECT_TRUE(messages.m_texts.empty());
 }
 

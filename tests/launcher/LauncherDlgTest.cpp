@@ -253,6 +253,7 @@ TEST_F(LauncherDlgTest, LinksAreAlwaysUnderlinedAndOpenTheirTargets)
         m_programs.Forget("xdg-open");
         Click(c.link, QPoint(2, c.link->height() / 2));
         EXPECT_EQ(m_programs.Args("xdg-open"), QStringList{c.target});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return c.link->IsVisited(); }, 10000));
     }
     EXPECT_TRUE(messages.m_texts.empty());
     EXPECT_TRUE(m_dlg->GetWebLink().x() == m_dlg->GetMailLink().x());
