@@ -11,6 +11,12 @@
 CPacterraApp::CPacterraApp() : CWinApp(kAppTitle)
 {
     OnCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
+    m_previousSound = SetSoundPlayer(&m_sound);
+}
+
+CPacterraApp::~CPacterraApp()
+{
+    SetSoundPlayer(m_previousSound);
 }
 
 void CPacterraApp::OnAppAbout()
