@@ -158,6 +158,8 @@ void CPacterraView::OnStartCapture()
     const CString name = m_engine.GetAdapterName(description);
     if (name.IsEmpty())
         return;
+    // A reason shown for an earlier run does not belong to this one.
+    m_pFrame->SetMessageText(kIdleMessage);
     if (m_engine.Start(name))
         m_flushTimer->start();
 }
