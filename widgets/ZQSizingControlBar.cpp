@@ -21,12 +21,9 @@
 using namespace SizingBar;
 
 namespace {
+std::vector<CZQSizingControlBar*> g_arrBars;
 // How often a bar that should hold the mouse grab checks that it still does.
 constexpr int kGrabWatchMs = 50;
-}
-
-namespace {
-std::vector<CZQSizingControlBar*> g_arrBars;
 }
 
 CZQSizingControlBar::CZQSizingControlBar(QWidget* parent) : CControlBar(parent)
