@@ -1,0 +1,101 @@
+#pragma once
+// CStreamAnalysis: one pass over the frames in file order that numbers the TCP and UDP conversations and
+// analyses every TCP frame's sequence and acknowledgement numbers. Its tables are indexed by frame position
+// and sit beside the records, which it never changes. Update() extends them with the frames the source has
+// gained since the last call, so the same pass serves a loaded file and a live capture.
+//
+// Streams are numbered per protocol (TCP 0, 1, 2... and UDP 0, 1, 2...) in the order of their first frame.
+// Side A of a stream is the endpoint that sent its first frame. A TCP conversation that has ended (a FIN from
+// each side, or a RST) and is opened again by a new SYN on the same addresses and ports is a new stream.
+#include "streams/ConversationKey.h"
+#include "streams/FrameSource.h"
+#include "streams/SequenceSpace.h"
+#include "streams/TcpFrameAnalysis.h"
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+enum class StreamProtocol : BYTE { Tcp, Udp };
+
+struct CStreamId {
+    StreamProtocol protocol = StreamProtocol::Tcp;
+    int index = 0;
+
+    friend bool operator==(const CStreamId&, const CStreamId&) = default;
+};
+
+// Directions of a stream: from A to B, and back.
+inline constexpr int kAtoB = 0;
+inline constexpr int kBtoA = 1;
+
+struct CStreamInfo {
+    BYTE addressLength = 0;
+    CEndpoint a; // sent the first frame
+    CEndpoint b;
+    int firstFrame = 0;
+    int lastFrame = 0;
+    int frameCount = 0;
+    // Payload bytes per direction as the headers give them (captured or not).
+    std::array<std::uint64_t, 2> payloadBytes{};
+};
+
+// One direction of a stream laid out for reassembly: the first copies of its captured bytes, and the range
+// [first, end) of positions that carried payload, so that what no piece covers is missing.
+struct CDirectionLayout {
+    const CSequenceSpace* space = nullptr;
+    std::int64_t first = 0;
+    std::int64_t end = 0;
+    int endFrame = -1; // the frame that reached `end`
+};
+
+class CStreamAnalysis {
+public:
+    CStreamAnalysis();
+    ~CStreamAnalysis();
+    CStreamAnalysis(const CStreamAnalysis&) = delete;
+    CStreamAnalysis& operator=(const CStreamAnalysis&) = delete;
+
+    // Analyses the frames from GetFrameCount() up to source.GetFrameCount(). The source must hold the frames
+    // analysed before at the same positions (overlapping retransmissions are compared with them).
+    void Update(const IFrameSource& source);
+    int GetFrameCount() const { return static_cast<int>(m_frames.size()); }
+
+    // The stream of the frame at `position` and its direction, if it belongs to one.
+    std::optional<CStreamId> GetStream(int position) const;
+    int GetDirection(int position) const;
+    // The TCP analysis of the frame at `position`, for TCP frames whose fixed header was captured.
+    const CTcpFrameAnalysis* GetTcpAnalysis(int position) const;
+
+    int GetStreamCount(StreamProtocol protocol) const;
+    const CStreamInfo* GetStreamInfo(CStreamId id) const;
+    CDirectionLayout GetLayout(CStreamId id, int direction) const;
+
+private:
+    struct CFrameEntry {
+        std::int32_t stream = -1;
+        StreamProtocol protocol = StreamProtocol::Tcp;
+        BYTE direction = 0;
+        std::int32_t analysis = -1; // index into m_tcpAnalyses
+    };
+    struct CTcpDirection;
+    struct CTcpState;
+    struct CUdpState;
+
+    void AddTcp(int position, const CTransportHeader& header, std::span<const BYTE> bytes, CFrameTime time,
+                CFrameEntry& entry, const IFrameSource& source);
+    void AddUdp(int position, const CTransportHeader& header, std::span<const BYTE> bytes, CFrameEntry& entry,
+                const IFrameSource& source);
+    int FindOrOpen(const CTransportHeader& header, int position, bool& fromB);
+
+    std::vector<CFrameEntry> m_frames;
+    std::vector<CTcpFrameAnalysis> m_tcpAnalyses;
+    std::unordered_map<CConversationKey, int, CConversationKeyHash> m_current[2]; // by protocol: latest stream
+    std::vector<CStreamInfo> m_info[2];
+    std::vector<std::unique_ptr<CTcpState>> m_tcp;
+    std::vector<std::unique_ptr<CUdpState>> m_udp;
+    std::vector<BYTE> m_scratch;
+    std::vector<BYTE> m_compareScratch;
+};
