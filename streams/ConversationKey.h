@@ -4,7 +4,8 @@
 #include "streams/TransportHeader.h"
 
 #include <cstring>
-#include <functional>
+#include <cstdint>
+#include <type_traits>
 
 struct CEndpoint {
     CAddress address{};
@@ -37,21 +38,19 @@ struct CConversationKey {
     friend bool operator==(const CConversationKey&, const CConversationKey&) = default;
 };
 
+// Every byte of a key is a field (the unused address bytes of IPv4 are 0), so a key hashes as its bytes.
+static_assert(sizeof(CConversationKey) == 38 && std::has_unique_object_representations_v<CConversationKey>);
+
 struct CConversationKeyHash {
     std::size_t operator()(const CConversationKey& key) const
     {
-        // FNV-1a over the fields, which hold no padding that could differ between equal keys.
-        std::uint64_t hash = 0xcbf29ce484222325ULL;
-        const auto mix = [&hash](const void* data, std::size_t size) {
-            const auto* bytes = static_cast<const BYTE*>(data);
-            for (std::size_t i = 0; i < size; ++i)
-                hash = (hash ^ bytes[i]) * 0x100000001b3ULL;
-        };
-        mix(&key.protocol, 1);
-        mix(key.low.address.data(), key.addressLength);
-        mix(&key.low.port, 2);
-        mix(key.high.address.data(), key.addressLength);
-        mix(&key.high.port, 2);
+        std::uint64_t words[5] = {};
+        std::memcpy(words, &key, sizeof key);
+        std::uint64_t hash = 0x9E3779B97F4A7C15ULL;
+        for (std::uint64_t word : words) {
+            hash = (hash ^ word) * 0xFF51AFD7ED558CCDULL;
+            hash ^= hash >> 32;
+        }
         return static_cast<std::size_t>(hash);
     }
 };

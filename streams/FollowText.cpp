@@ -25,7 +25,11 @@ CFollowText::CFollowText(const CFollowStream& stream, FollowFormat format, Follo
 
 std::string CFollowText::GapText(std::uint64_t length)
 {
-    return "[" + std::to_string(length) + " bytes missing]";
+    // Appended piece by piece: g++ 12 warns falsely on a literal + temporary string.
+    std::string text = "[";
+    text += std::to_string(length);
+    text += " bytes missing]";
+    return text;
 }
 
 bool CFollowText::Shown(std::size_t chunk) const
@@ -118,14 +122,21 @@ std::vector<CFollowLine> CFollowText::Lines(CFollowCursor& cursor, int maxLines)
         }
         CFollowLine line{std::string(), c.direction, c.gap, c.frame};
         if (c.gap) {
-            line.text = m_format == FollowFormat::CArrays ? "/* " + GapText(c.length) + " */" : GapText(c.length);
+            line.text = GapText(c.length);
+            if (m_format == FollowFormat::CArrays)
+                line.text = std::string("/* ").append(line.text).append(" */");
             lines.push_back(std::move(line));
             nextChunk();
             continue;
         }
         if (m_format == FollowFormat::CArrays && !cursor.opened) {
-            line.text = "char peer" + std::to_string(c.direction) + "_" + std::to_string(m_sideIndex[cursor.chunk])
-                + "[] = { /* Packet " + std::to_string(c.frame + 1) + " */";
+            line.text = std::string("char peer")
+                            .append(std::to_string(c.direction))
+                            .append("_")
+                            .append(std::to_string(m_sideIndex[cursor.chunk]))
+                            .append("[] = { /* Packet ")
+                            .append(std::to_string(c.frame + 1))
+                            .append(" */");
             cursor.opened = true;
             lines.push_back(std::move(line));
             continue;

@@ -3,6 +3,7 @@
 #include "decode/FrameLayout.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace {
 // Maps a sequence number counted modulo 2^32 to the 64-bit position nearest to `reference`, so streams
@@ -44,7 +45,7 @@ struct CStreamAnalysis::CTcpDirection {
     std::size_t unackedHead = 0;
 };
 
-struct CStreamAnalysis::CTcpState {
+struct CStreamAnalysis::CTcpState : CStreamBase {
     CTcpDirection dir[2];
     bool reset = false;
     std::optional<DWORD> firstSyn; // the opening SYN's sequence number
@@ -53,7 +54,7 @@ struct CStreamAnalysis::CTcpState {
     bool Closed() const { return reset || (dir[0].fin && dir[1].fin); }
 };
 
-struct CStreamAnalysis::CUdpState {
+struct CStreamAnalysis::CUdpState : CStreamBase {
     std::int64_t next[2] = {0, 0};
     int endFrame[2] = {-1, -1};
     CSequenceSpace space[2];
@@ -65,7 +66,15 @@ CStreamAnalysis::~CStreamAnalysis() = default;
 void CStreamAnalysis::Update(const IFrameSource& source)
 {
     const int count = source.GetFrameCount();
-    m_frames.reserve(static_cast<std::size_t>(count));
+    // Room for every new frame at once, growing geometrically however small the live batches are.
+    const auto reserve = [](auto& table, std::size_t size) {
+        if (size > table.capacity())
+            table.reserve(std::max(size, 2 * table.capacity()));
+    };
+    if (count > GetFrameCount()) {
+        reserve(m_frames, static_cast<std::size_t>(count));
+        reserve(m_tcpAnalyses, m_tcpAnalyses.size() + static_cast<std::size_t>(count - GetFrameCount()));
+    }
     for (int position = GetFrameCount(); position < count; ++position) {
         CFrameEntry entry;
         const auto bytes = source.GetBytes(position, m_scratch);
@@ -80,50 +89,52 @@ void CStreamAnalysis::Update(const IFrameSource& source)
     }
 }
 
-int CStreamAnalysis::FindOrOpen(const CTransportHeader& header, int position, bool& fromB)
+template <typename State>
+State& CStreamAnalysis::FindOrOpen(CBlocks<State>& streams, const CTransportHeader& header, int position,
+                                   CFrameEntry& entry)
 {
+    constexpr bool tcp = std::is_same_v<State, CTcpState>;
     bool swapped = false;
     const CConversationKey key = CConversationKey::Of(header, swapped);
-    const int p = header.protocol == frame::kProtocolTcp ? 0 : 1;
-    auto [it, added] = m_current[p].try_emplace(key, static_cast<int>(m_info[p].size()));
-    if (!added && p == 0) {
+    bool added = false;
+    int& current = m_current[tcp ? 0 : 1].FindOrAdd(
+        CConversationKeyHash()(key), static_cast<int>(streams.size()), added,
+        [&](int stream) { return streams[static_cast<std::size_t>(stream)].key == key; });
+    if constexpr (tcp) {
         // A new SYN (not a repeat of the opening one) on a conversation that has ended opens the next stream.
-        const CTcpState& state = *m_tcp[static_cast<std::size_t>(it->second)];
-        const bool opening = header.hasTcpFields && (header.flags & (tcpflag::kSyn | tcpflag::kAck)) == tcpflag::kSyn;
-        if (opening && state.Closed() && state.firstSyn != header.seq) {
-            it->second = static_cast<int>(m_info[p].size());
-            added = true;
+        if (!added) {
+            const CTcpState& state = streams[static_cast<std::size_t>(current)];
+            const bool opening = header.hasTcpFields && (header.flags & (tcpflag::kSyn | tcpflag::kAck)) == tcpflag::kSyn;
+            if (opening && state.Closed() && state.firstSyn != header.seq) {
+                current = static_cast<int>(streams.size());
+                added = true;
+            }
         }
     }
-    const int stream = it->second;
+    entry.stream = current;
+    entry.protocol = tcp ? StreamProtocol::Tcp : StreamProtocol::Udp;
     if (added) {
-        CStreamInfo info;
-        info.addressLength = header.addressLength;
-        info.a = {header.src, header.srcPort};
-        info.b = {header.dst, header.dstPort};
-        info.firstFrame = position;
-        m_info[p].push_back(info);
-        if (p == 0)
-            m_tcp.push_back(std::make_unique<CTcpState>());
-        else
-            m_udp.push_back(std::make_unique<CUdpState>());
+        State& opened = streams.emplace_back();
+        opened.key = key;
+        opened.info.addressLength = header.addressLength;
+        opened.info.a = {header.src, header.srcPort};
+        opened.info.b = {header.dst, header.dstPort};
+        opened.info.firstFrame = position;
     }
-    CStreamInfo& info = m_info[p][static_cast<std::size_t>(stream)];
-    fromB = !(info.a.port == header.srcPort && info.a.address == header.src);
+    State& state = streams[static_cast<std::size_t>(entry.stream)];
+    CStreamInfo& info = state.info;
+    const bool fromB = !(info.a.port == header.srcPort && info.a.address == header.src);
+    entry.direction = fromB ? 1 : 0;
     info.lastFrame = position;
     ++info.frameCount;
-    info.payloadBytes[fromB ? 1 : 0] += static_cast<std::uint64_t>(header.payloadLength);
-    return stream;
+    info.payloadBytes[entry.direction] += static_cast<std::uint64_t>(header.payloadLength);
+    return state;
 }
 
 void CStreamAnalysis::AddUdp(int position, const CTransportHeader& header, std::span<const BYTE> bytes,
                              CFrameEntry& entry, const IFrameSource& source)
 {
-    bool fromB = false;
-    entry.stream = FindOrOpen(header, position, fromB);
-    entry.protocol = StreamProtocol::Udp;
-    entry.direction = fromB ? 1 : 0;
-    CUdpState& state = *m_udp[static_cast<std::size_t>(entry.stream)];
+    CUdpState& state = FindOrOpen(m_udp, header, position, entry);
     const int d = entry.direction;
     // Datagrams follow one another; what the capture cut off a datagram stays missing.
     state.space[d].AddBytes(state.next[d],
@@ -138,14 +149,10 @@ void CStreamAnalysis::AddTcp(int position, const CTransportHeader& header, std::
                              CFrameTime frameTime, CFrameEntry& entry, const IFrameSource& source)
 {
     using namespace tcpanalysis;
-    bool fromB = false;
-    entry.stream = FindOrOpen(header, position, fromB);
-    entry.protocol = StreamProtocol::Tcp;
-    entry.direction = fromB ? 1 : 0;
+    CTcpState& state = FindOrOpen(m_tcp, header, position, entry);
     if (!header.hasTcpFields)
         return;
 
-    CTcpState& state = *m_tcp[static_cast<std::size_t>(entry.stream)];
     CTcpDirection& me = state.dir[entry.direction];
     CTcpDirection& peer = state.dir[1 - entry.direction];
     entry.analysis = static_cast<std::int32_t>(m_tcpAnalyses.size());
@@ -309,15 +316,15 @@ const CTcpFrameAnalysis* CStreamAnalysis::GetTcpAnalysis(int position) const
 
 int CStreamAnalysis::GetStreamCount(StreamProtocol protocol) const
 {
-    return static_cast<int>(m_info[protocol == StreamProtocol::Tcp ? 0 : 1].size());
+    return static_cast<int>(protocol == StreamProtocol::Tcp ? m_tcp.size() : m_udp.size());
 }
 
 const CStreamInfo* CStreamAnalysis::GetStreamInfo(CStreamId id) const
 {
-    const auto& info = m_info[id.protocol == StreamProtocol::Tcp ? 0 : 1];
-    if (id.index < 0 || id.index >= static_cast<int>(info.size()))
+    if (id.index < 0 || id.index >= GetStreamCount(id.protocol))
         return nullptr;
-    return &info[static_cast<std::size_t>(id.index)];
+    const std::size_t i = static_cast<std::size_t>(id.index);
+    return id.protocol == StreamProtocol::Tcp ? &m_tcp[i].info : &m_udp[i].info;
 }
 
 CDirectionLayout CStreamAnalysis::GetLayout(CStreamId id, int direction) const
@@ -327,9 +334,9 @@ CDirectionLayout CStreamAnalysis::GetLayout(CStreamId id, int direction) const
         return layout;
     const std::size_t i = static_cast<std::size_t>(id.index);
     if (id.protocol == StreamProtocol::Tcp) {
-        const CTcpDirection& d = m_tcp[i]->dir[direction];
+        const CTcpDirection& d = m_tcp[i].dir[direction];
         return {&d.space, 1, d.dataEnd, d.dataEndFrame};
     }
-    const CUdpState& u = *m_udp[i];
+    const CUdpState& u = m_udp[i];
     return {&u.space[direction], 0, u.next[direction], u.endFrame[direction]};
 }

@@ -8,6 +8,7 @@
 // Side A of a stream is the endpoint that sent its first frame. A TCP conversation that has ended (a FIN from
 // each side, or a RST) and is opened again by a new SYN on the same addresses and ports is a new stream.
 #include "streams/ConversationKey.h"
+#include "streams/ConversationTable.h"
 #include "streams/FrameSource.h"
 #include "streams/SequenceSpace.h"
 #include "streams/TcpFrameAnalysis.h"
@@ -15,7 +16,6 @@
 #include <array>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 enum class StreamProtocol : BYTE { Tcp, Udp };
@@ -83,19 +83,44 @@ private:
     struct CTcpDirection;
     struct CTcpState;
     struct CUdpState;
+    struct CStreamBase {
+        CStreamInfo info;
+        CConversationKey key;
+    };
+    // Stream states in blocks that never move: growing never copies the states already there.
+    template <typename T>
+    class CBlocks {
+    public:
+        std::size_t size() const { return m_size; }
+        T& operator[](std::size_t i) { return m_blocks[i / kBlock][i % kBlock]; }
+        const T& operator[](std::size_t i) const { return m_blocks[i / kBlock][i % kBlock]; }
+        T& emplace_back()
+        {
+            if (m_size % kBlock == 0)
+                m_blocks.push_back(std::make_unique<T[]>(kBlock));
+            return (*this)[m_size++];
+        }
+
+    private:
+        static constexpr std::size_t kBlock = 1024;
+        std::vector<std::unique_ptr<T[]>> m_blocks;
+        std::size_t m_size = 0;
+    };
 
     void AddTcp(int position, const CTransportHeader& header, std::span<const BYTE> bytes, CFrameTime time,
                 CFrameEntry& entry, const IFrameSource& source);
     void AddUdp(int position, const CTransportHeader& header, std::span<const BYTE> bytes, CFrameEntry& entry,
                 const IFrameSource& source);
-    int FindOrOpen(const CTransportHeader& header, int position, bool& fromB);
+    // The stream of the header's conversation, opened if need be, with its counts updated; its info and state.
+    template <typename State>
+    State& FindOrOpen(CBlocks<State>& streams, const CTransportHeader& header, int position,
+                      CFrameEntry& entry);
 
     std::vector<CFrameEntry> m_frames;
     std::vector<CTcpFrameAnalysis> m_tcpAnalyses;
-    std::unordered_map<CConversationKey, int, CConversationKeyHash> m_current[2]; // by protocol: latest stream
-    std::vector<CStreamInfo> m_info[2];
-    std::vector<std::unique_ptr<CTcpState>> m_tcp;
-    std::vector<std::unique_ptr<CUdpState>> m_udp;
+    CConversationTable m_current[2]; // by protocol: each conversation's latest stream
+    CBlocks<CTcpState> m_tcp;
+    CBlocks<CUdpState> m_udp;
     std::vector<BYTE> m_scratch;
     std::vector<BYTE> m_compareScratch;
 };
