@@ -29,6 +29,7 @@ struct CStreamAnalysis::CTcpDirection {
     bool hasAck = false;
     std::int64_t lastAck = 0; // in the peer's numbers
     WORD lastWindow = 0;
+    bool lastWindowOnSyn = false; // a SYN's window is never scaled
     int lastAckFrame = -1;
     std::uint32_t duplicateAcks = 0;
     bool synSeen = false;
@@ -207,7 +208,7 @@ void CStreamAnalysis::AddTcp(int position, const CTransportHeader& header, std::
     }
     // The peer's window counts from its last ACK; its size is scaled only when both SYNs agreed to scaling.
     if (segmentLength > 0 && !control && !keepAlive && peer.hasAck) {
-        const int shift = peer.windowScale && me.windowScale ? *peer.windowScale : 0;
+        const int shift = peer.windowScale && me.windowScale && !peer.lastWindowOnSyn ? *peer.windowScale : 0;
         if (seq + segmentLength == peer.lastAck + (static_cast<std::int64_t>(peer.lastWindow) << shift))
             a.flags |= kWindowFull;
     }
@@ -282,6 +283,7 @@ void CStreamAnalysis::AddTcp(int position, const CTransportHeader& header, std::
         me.hasAck = true;
         me.lastAck = ackRel;
         me.lastWindow = header.window;
+        me.lastWindowOnSyn = syn;
     }
     if (fin)
         me.fin = true;

@@ -93,8 +93,11 @@ void FrameBuilder::appendTransport(std::vector<BYTE>& out) const
         put16(out, m_window);
         put16(out, 0xBEEF);
         put16(out, 0);
-        for (int i = 0; i < m_tcpOptions; ++i)
-            out.push_back(i + 1 == m_tcpOptions ? 0x00 : 0x01);
+        if (m_windowScale && m_tcpOptions == 4)
+            putAll(out, std::array<BYTE, 4>{0x01, 0x03, 0x03, *m_windowScale});
+        else
+            for (int i = 0; i < m_tcpOptions; ++i)
+                out.push_back(i + 1 == m_tcpOptions ? 0x00 : 0x01);
         break;
     }
     case Kind::Udp:

@@ -47,6 +47,8 @@ public:
     FrameBuilder& withIpProtocol(BYTE protocol) { m_ipProtocol = protocol; return *this; }
     // TCP options of n bytes (a multiple of 4, at most 40).
     FrameBuilder& withTcpOptions(int n) { m_tcpOptions = n; return *this; }
+    // TCP options of 4 bytes: a NOP and the window scale option with this shift.
+    FrameBuilder& withWindowScale(BYTE shift) { m_tcpOptions = 4; m_windowScale = shift; return *this; }
     // TCP data offset written as given (in 32-bit words), whatever the options.
     FrameBuilder& withDataOffset(int words) { m_dataOffsetOverride = words; return *this; }
     FrameBuilder& withTcpFlags(BYTE flags) { m_tcpFlags = flags; return *this; }
@@ -98,6 +100,7 @@ private:
     std::optional<WORD> m_totalLengthOverride;
     BYTE m_ipProtocol = 0;
     int m_tcpOptions = 0;
+    std::optional<BYTE> m_windowScale;
     std::optional<int> m_dataOffsetOverride;
     BYTE m_tcpFlags = 0x18;
     DWORD m_seq = 0x01020304;

@@ -11,6 +11,8 @@ void AddTcp(CMemoryFrameSource& source, const std::vector<Segment>& segments, DW
     for (const Segment& s : segments) {
         auto builder = FrameBuilder::Tcp().withTcpFlags(s.flags).withWindow(s.window).withPayload(s.payload);
         builder.withSeqAck(isn[s.side] + s.seq, s.flags & tcpflag::kAck ? isn[1 - s.side] + s.ack : 0);
+        if (s.windowScale >= 0)
+            builder.withWindowScale(static_cast<BYTE>(s.windowScale));
         if (s.side == 0)
             builder.withIps({192, 168, 1, 10}, {10, 0, 0, 1}).withPorts(clientPort, 80);
         else

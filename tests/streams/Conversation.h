@@ -17,7 +17,8 @@ inline constexpr BYTE RA = tcpflag::kRst | tcpflag::kAck;
 
 // One TCP segment: the side that sends it (0 the client, 1 the server), its flags, its sequence and
 // acknowledgement numbers counted from the sender's and the peer's first sequence numbers, its payload,
-// its time in microseconds, its window, and how many bytes of the frame were captured (-1: all).
+// its time in microseconds, its window, how many bytes of the frame were captured (-1: all), and the window
+// scale option's shift it carries (-1: none).
 struct Segment {
     int side;
     BYTE flags;
@@ -27,6 +28,7 @@ struct Segment {
     long long us = 0;
     WORD window = 8192;
     int captured = -1;
+    int windowScale = -1;
 };
 
 // The client 192.168.1.10:49152, the server 10.0.0.1:80, with the given first sequence numbers.

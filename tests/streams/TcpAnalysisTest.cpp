@@ -108,6 +108,23 @@ const ConversationCase kConversations[] = {
                 {1, A, 1, 11, "", 70001000, 100}},
                10),
      "0123456789", "", {{kWindowFull, {3}}, {kZeroWindow, {4}}, {kKeepAlive, {6}}, {kDuplicateAck, {7}}}},
+    // Both SYNs offer scaling by 4: the server's later window of 4 means 16 bytes (the SYN's own is unscaled).
+    {"window full with scaling",
+     {{0, S, 0, 0, "", 0, 8192, -1, 2},
+      {1, SA, 0, 1, "", 1000, 16, -1, 2},
+      {0, A, 1, 1, "", 2000},
+      {0, PA, 1, 1, "0123456789abcdef", 3000},
+      {1, A, 1, 17, "", 4000, 4},
+      {0, PA, 17, 1, "0123456789abcdef", 5000}},
+     "0123456789abcdef0123456789abcdef", "", {{kWindowFull, {3, 5}}}},
+    // Only the client offers scaling, so the server's window of 4 is 4 bytes.
+    {"window full without agreed scaling",
+     {{0, S, 0, 0, "", 0, 8192, -1, 2},
+      {1, SA, 0, 1, "", 1000, 8192},
+      {0, A, 1, 1, "", 2000},
+      {1, A, 1, 1, "", 2500, 4},
+      {0, PA, 1, 1, "0123", 3000}},
+     "0123", "", {{kWindowFull, {4}}}},
     // The server acknowledges bytes the capture never saw.
     {"ACKed segment not seen",
      Handshake({{0, PA, 1, 1, "abc", 3000}, {1, A, 1, 10, "", 4000}, {0, PA, 10, 1, "jkl", 5000}}),
