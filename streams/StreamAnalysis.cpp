@@ -32,7 +32,6 @@ struct CStreamAnalysis::CTcpDirection {
     bool lastWindowOnSyn = false; // a SYN's window is never scaled
     int lastAckFrame = -1;
     std::uint32_t duplicateAcks = 0;
-    bool synSeen = false;
     std::optional<BYTE> windowScale;
     bool fin = false;
     CSequenceSpace space;
@@ -170,10 +169,8 @@ void CStreamAnalysis::AddTcp(int position, const CTransportHeader& header, std::
 
     if (syn && !ack && !state.firstSyn)
         state.firstSyn = header.seq;
-    if (syn) {
-        me.synSeen = true;
+    if (syn)
         me.windowScale = header.windowScale;
-    }
     // Counting starts at the SYN; a side first seen later starts with its first sequence number as 1.
     if (!me.based) {
         me.base = syn ? header.seq : header.seq - 1;
