@@ -17,7 +17,10 @@ void AddTcp(CMemoryFrameSource& source, const std::vector<Segment>& segments, DW
             builder.withIps({192, 168, 1, 10}, {10, 0, 0, 1}).withPorts(clientPort, 80);
         else
             builder.withIps({10, 0, 0, 1}, {192, 168, 1, 10}).withPorts(80, clientPort);
+        // Padded to the Ethernet minimum as on the wire: the padding is no payload.
         auto frame = builder.build();
+        if (frame.size() < 60)
+            frame = builder.withPadding(static_cast<int>(60 - frame.size())).build();
         if (s.captured >= 0)
             frame.resize(static_cast<std::size_t>(s.captured));
         source.Add(frame, {s.us / 1'000'000, static_cast<std::int32_t>(s.us % 1'000'000 * 1000)});

@@ -1,5 +1,5 @@
 #pragma once
-// Hand-made TCP and UDP conversations as tables of segments, turned into frames by FrameBuilder, and the
+// Hand-made TCP conversations as tables of segments, turned into frames by FrameBuilder, and the
 // reassembled payload written out with its gaps, for the stream tests.
 #include "streams/FollowStream.h"
 #include "streams/TransportHeader.h"
