@@ -63,9 +63,9 @@ struct CStreamAnalysis::CUdpState : CStreamBase {
 CStreamAnalysis::CStreamAnalysis() = default;
 CStreamAnalysis::~CStreamAnalysis() = default;
 
-void CStreamAnalysis::Update(const IFrameSource& source)
+void CStreamAnalysis::Update(const IFrameSource& source, int count)
 {
-    const int count = source.GetFrameCount();
+    count = std::min(count, source.GetFrameCount());
     // Room for every new frame at once, growing geometrically however small the live batches are.
     const auto reserve = [](auto& table, std::size_t size) {
         if (size > table.capacity())

@@ -60,7 +60,10 @@ public:
 
     // Analyses the frames from GetFrameCount() up to source.GetFrameCount(). The source must hold the frames
     // analysed before at the same positions (overlapping retransmissions are compared with them).
-    void Update(const IFrameSource& source);
+    void Update(const IFrameSource& source) { Update(source, source.GetFrameCount()); }
+    // The same up to position `count` at most: a pass off the window's thread runs over the count fixed when it
+    // started, and live batches extend it later.
+    void Update(const IFrameSource& source, int count);
     int GetFrameCount() const { return static_cast<int>(m_frames.size()); }
 
     // The stream of the frame at `position` and its direction, if it belongs to one.

@@ -235,6 +235,7 @@ TEST(TcpAnalysisTest, BatchesGiveTheSameTablesAsOnePass)
     CStreamAnalysis once;
     once.Update(all);
 
+    // A source that grows batch by batch, and a pass over a count fixed when it starts that is extended later.
     CStreamAnalysis batched;
     CMemoryFrameSource growing;
     std::vector<BYTE> scratch;
@@ -243,6 +244,11 @@ TEST(TcpAnalysisTest, BatchesGiveTheSameTablesAsOnePass)
         if (i % 3 == 2 || i + 1 == all.GetFrameCount())
             batched.Update(growing);
     }
+    CStreamAnalysis fixedCount;
+    fixedCount.Update(all, 40);
+    EXPECT_EQ(fixedCount.GetFrameCount(), 40);
+    fixedCount.Update(all, all.GetFrameCount() + 10);
+    ASSERT_EQ(fixedCount.GetFrameCount(), all.GetFrameCount());
     ASSERT_EQ(batched.GetFrameCount(), all.GetFrameCount());
     ASSERT_EQ(batched.GetStreamCount(StreamProtocol::Tcp), static_cast<int>(std::size(kConversations)));
     for (int i = 0; i < all.GetFrameCount(); ++i) {
@@ -250,6 +256,7 @@ TEST(TcpAnalysisTest, BatchesGiveTheSameTablesAsOnePass)
         const CTcpFrameAnalysis* b = batched.GetTcpAnalysis(i);
         ASSERT_TRUE(a && b);
         EXPECT_EQ(a->flags, b->flags) << "frame " << i;
+        EXPECT_EQ(a->flags, fixedCount.GetTcpAnalysis(i)->flags) << "frame " << i;
         EXPECT_EQ(a->ackedFrame, b->ackedFrame) << "frame " << i;
         EXPECT_EQ(once.GetStream(i), batched.GetStream(i));
     }
