@@ -53,6 +53,8 @@ bool CSequenceSpace::AddBytes(std::int64_t start, std::span<const BYTE> bytes, i
         return CPiece{from, static_cast<std::uint32_t>(to - from), frame, frameOffset + static_cast<int>(from - start)};
     };
     if (m_pieces.empty() || start >= m_pieces.back().End()) {
+        if (m_pieces.empty())
+            m_pieces.reserve(4); // most conversations are short: one allocation for their first segments
         m_pieces.push_back(piece(start, end));
         return false;
     }

@@ -18,23 +18,25 @@ enum Flag : std::uint32_t {
 inline constexpr std::uint32_t kAllFlags = (1u << 9) - 1;
 }
 
+// Members ordered for size: a capture holds one of these per TCP frame.
 struct CTcpFrameAnalysis {
     std::uint32_t flags = 0;
-    // With kRetransmission: part of the segment repeats bytes already seen, and they differ.
-    bool bytesDiffered = false;
     // Counted from the side's first sequence number (the peer's for the ACK), modulo 2^32.
     std::uint32_t seqRel = 0;
-    std::uint32_t ackRel = 0; // when the ACK flag is set
-    bool hasAck = false;
-    // seqRel plus the segment's length (payload, SYN and FIN); only for segments that take sequence numbers.
+    std::uint32_t ackRel = 0; // when hasAck (the ACK flag is set)
+    // seqRel plus the segment's length (payload, SYN and FIN), when hasNextSeq: the segment takes numbers.
     std::uint32_t nextSeqRel = 0;
-    bool hasNextSeq = false;
-    // The segment this frame acknowledges (the one whose next sequence number is this ACK) and the time since it.
+    // The segment this frame acknowledges (the one whose next sequence number is this ACK), and below the time
+    // since it.
     std::int32_t ackedFrame = -1;
-    std::int64_t ackRttNanoseconds = -1;
     // With kDuplicateAck: the count of this duplicate and the frame of the ACK it repeats.
     std::uint32_t duplicateAckNumber = 0;
     std::int32_t duplicateAckOf = -1;
+    bool hasAck = false;
+    bool hasNextSeq = false;
+    // With kRetransmission: part of the segment repeats bytes already seen, and they differ.
+    bool bytesDiffered = false;
+    std::int64_t ackRttNanoseconds = -1;
 
     bool Has(std::uint32_t flag) const { return (flags & flag) != 0; }
 };
