@@ -8,7 +8,8 @@
 //                                               capture without a window (CHeadlessCapture), then save
 //   pacterra-dump --help
 //
-// Every failure is one line on the error stream and exit status 1.
+// Every failure is one line on the error stream and exit status 1; an expression given to --filter or --bpf
+// that does not compile exits with 2.
 #include <iosfwd>
 #include <string>
 #include <vector>
