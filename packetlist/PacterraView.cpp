@@ -36,6 +36,7 @@ CPacterraView::CPacterraView(CMainFrame* frame, QWidget* parent)
     OnCommand(ID_STOP_CAPTURE, [this] { OnStopCapture(); });
     OnUpdateCommand(ID_STOP_CAPTURE, [this](CCmdUI* ui) { ui->Enable(m_engine.IsCapturing()); });
     SetupPrinting();
+    SetupFilterCommands();
 
     OnCommand(ID_SETUP, [this] { OnSetup(); });
     OnCommand(ID_VIEW_ADAPTERS, [this] { OnViewAdapters(); });
@@ -56,10 +57,11 @@ void CPacterraView::OnClickList()
     int first = rows.first().row();
     for (const QModelIndex& index : rows)
         first = std::min(first, index.row());
-    // The packet number is the row's position + 1, not the text of its "ID" column.
-    const int number = first + 1;
+    // The row's own record: with a display filter, rows are no longer numbered by their position.
+    const int number = m_pModel->GetNumberAt(first);
     CWordArray data;
-    GetDocument()->GetPacketData(number, &data);
+    if (const CPacketObj* record = m_pModel->GetRecordAt(first))
+        record->CopyData(&data);
     m_nShownRow = first;
     m_pFrame->ShowPacket(number, data);
 }
@@ -147,6 +149,8 @@ void CPacterraView::RebuildList()
         m_pModel->AppendRow(packet);
     }
     m_pModel->Flush();
+    if (IsDisplayFiltered())
+        m_pFrame->SetDisplayedCount(m_pModel->GetDisplayedCount());
 }
 
 void CPacterraView::OnStartCapture()
@@ -252,6 +256,8 @@ void CPacterraView::FlushPending()
     const bool atEnd = bar->value() >= bar->maximum();
     if (m_pModel->Flush() && atEnd)
         scrollToBottom();
+    if (IsDisplayFiltered())
+        m_pFrame->SetDisplayedCount(m_pModel->GetDisplayedCount());
     if (m_bCountersDirty)
         ShowCounters();
     if (!m_engine.IsCapturing())
