@@ -56,6 +56,7 @@ public:
     // The next displayed row after `from` (before it when !forward) that `filter` matches, wrapping round the
     // list; -1 when none does. `wrapped` tells whether the search went past an end.
     int FindRow(const CDisplayFilter& filter, int from, bool forward, bool* wrapped = nullptr) const;
+    // Whether row `row`, counted among all rows, matches.
     bool RowMatches(const CDisplayFilter& filter, int row) const;
 
     // The text of a cell of a displayed row, as the list shows it.

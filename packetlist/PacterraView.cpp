@@ -57,11 +57,17 @@ void CPacterraView::OnClickList()
     int first = rows.first().row();
     for (const QModelIndex& index : rows)
         first = std::min(first, index.row());
-    // The row's own record: with a display filter, rows are no longer numbered by their position.
-    const int number = m_pModel->GetNumberAt(first);
+    // The complete list: the packet number is the row's position + 1, not the text of its "ID" column. A
+    // filtered list no longer numbers its rows by position: there the row shows its own record.
+    int number = first + 1;
     CWordArray data;
-    if (const CPacketObj* record = m_pModel->GetRecordAt(first))
-        record->CopyData(&data);
+    if (!IsDisplayFiltered()) {
+        GetDocument()->GetPacketData(number, &data);
+    } else {
+        number = m_pModel->GetNumberAt(first);
+        if (const CPacketObj* record = m_pModel->GetRecordAt(first))
+            record->CopyData(&data);
+    }
     m_nShownRow = first;
     m_pFrame->ShowPacket(number, data);
 }
