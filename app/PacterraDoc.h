@@ -5,6 +5,8 @@
 #include "framework/ObList.h"
 #include "framework/WordArray.h"
 
+#include <vector>
+
 class CPacketObj;
 
 class CPacterraDoc : public CDocument {
@@ -33,6 +35,11 @@ public:
     int GetTcpOptionsLength(int number) const;
     // The TCP or UDP payload of the packet: its length, with its first and last byte; 0 when there is none.
     int GetDataByteRange(int number, int& first, int& last) const;
+
+    // Saves copies of the records, in this order, as a capture file of their own (numbers, times and lengths
+    // as they are); this document stays as it is. False when memory ran out or the save failed (which tells
+    // the user why).
+    static bool SavePackets(const std::vector<const CPacketObj*>& records, const CString& path);
 
     bool OnNewDocument() override;
     void DeleteContents() override;
