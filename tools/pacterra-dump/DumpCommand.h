@@ -6,6 +6,7 @@
 //   pacterra-dump --copy OUT.cap FILE.cap       load and save again
 //   pacterra-dump --capture DEVICE -w OUT.cap [--count N] [--seconds S] [--buffer MB] [switches]
 //                                               capture without a window (CHeadlessCapture), then save
+//   pacterra-dump --stream DEVICE               every frame as a pcap stream on standard output (CaptureStream.h)
 //   pacterra-dump --help
 //
 // Every failure is one line on the error stream and exit status 1.
