@@ -240,7 +240,7 @@ TEST_F(AnalyserApp, ACaptureThatCannotStartSaysWhyInTheStatusBar)
         View()->GetEngine().SetCaptureProgram({c.program});
         Frame()->SendCommand(ID_START_CAPTURE);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !View()->GetEngine().IsCapturing(); }, 20000));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Pane(0).Find(c.reason) == 0; }, 20000)) << Pane(0).GetString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Pane(0).Find(c.reason.GetString()) == 0; }, 20000)) << Pane(0).GetString();
         EXPECT_TRUE(Frame()->IsCommandEnabled(ID_START_CAPTURE));
         EXPECT_TRUE(m_recorder.m_texts.empty());
     }
