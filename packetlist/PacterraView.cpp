@@ -2,6 +2,7 @@
 
 #include "app/PacketObj.h"
 #include "app/PacterraDoc.h"
+#include "capture/CaptureProgram.h"
 #include "capture/NetworkAdaptersDlg.h"
 #include "frame/MainFrame.h"
 #include "framework/Profile.h"
@@ -28,6 +29,8 @@ CPacterraView::CPacterraView(CMainFrame* frame, QWidget* parent)
       m_flushTimer(new QTimer(this))
 {
     setModel(m_pModel);
+    // The window holds no capture rights: the capture program opens the device and streams its frames.
+    m_engine.SetCaptureProgram(CCaptureProgram::Places());
     m_flushTimer->setInterval(kFlushIntervalMs);
     connect(m_flushTimer, &QTimer::timeout, this, &CPacterraView::FlushPending);
 

@@ -9,6 +9,7 @@
 #include "app/PacketObj.h"
 #include "app/PacterraDoc.h"
 #include "capture/AdapterComboBox.h"
+#include "capture/CaptureProgram.h"
 #include "frame/MainFrame.h"
 #include "framework/Profile.h"
 #include "framework/ui/StatusBar.h"
@@ -181,6 +182,9 @@ TEST_F(AnalyserApp, LiveCaptureOnLoopbackFromStartToRows)
     const int lo = combo->findText(QStringLiteral("lo"));
     ASSERT_GE(lo, 0) << "the loopback device is listed under its name";
     combo->setCurrentIndex(lo);
+    // The window captures through the capture program; here the build's own.
+    EXPECT_EQ(View()->GetEngine().GetCaptureProgram(), CCaptureProgram::Places());
+    View()->GetEngine().SetCaptureProgram({PACTERRA_DUMP_PATH});
     Frame()->SendCommand(ID_START_CAPTURE);
     ASSERT_TRUE(View()->GetEngine().IsCapturing());
     EXPECT_FALSE(Frame()->IsCommandEnabled(ID_START_CAPTURE));
@@ -214,6 +218,32 @@ TEST_F(AnalyserApp, LiveCaptureOnLoopbackFromStartToRows)
     captured.Format("Captured: %d", Doc()->GetPacketList()->GetCount());
     EXPECT_TRUE(QTest::qWaitFor([&] { return Pane(3) == captured; }, 5000));
     EXPECT_TRUE(Frame()->IsCommandEnabled(ID_START_CAPTURE));
+}
+
+TEST_F(AnalyserApp, ACaptureThatCannotStartSaysWhyInTheStatusBar)
+{
+    const CString missing = CString(m_files.filePath("bin/pacterra-dump").toStdString());
+    struct Case {
+        const char* device;
+        CString program;
+        CString reason; // the message pane's text begins so
+        bool needsRights;
+    } const cases[] = {
+        {"eth7", missing, "the capture program was not found (looked for " + missing + ")", false},
+        {"pacterra-nosuch0", PACTERRA_DUMP_PATH, "pacterra-nosuch0: ", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        if (c.needsRights && !TestNetwork::CanCapture() && !TestNetwork::InCi())
+            continue;
+        ASSERT_TRUE(Start({}, {{c.device, "Test adapter"}}));
+        View()->GetEngine().SetCaptureProgram({c.program});
+        Frame()->SendCommand(ID_START_CAPTURE);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !View()->GetEngine().IsCapturing(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Pane(0).Find(c.reason.GetString()) == 0; }, 20000)) << Pane(0).GetString();
+        EXPECT_TRUE(Frame()->IsCommandEnabled(ID_START_CAPTURE));
+        EXPECT_TRUE(m_recorder.m_texts.empty());
+    }
 }
 
 TEST_F(AnalyserApp, ArrivingFramesFillTheListAndCounters)

@@ -203,6 +203,11 @@ TEST_F(DumpCommandTest, UsageErrors)
         {"-w", path("x.cap"), m_cap},
         {"--drop-udp", m_cap},
         {"--count", "3", m_cap},
+        // The stream mode takes one device and nothing else.
+        {"--stream"},
+        {"--stream", ""},
+        {"--stream", "lo", "--count", "3"},
+        {"--capture", "lo", "--stream", "lo"},
         // Following a stream.
         {"--follow", "tcp", m_cap},
         {"--follow", "tcp,-1", m_cap},

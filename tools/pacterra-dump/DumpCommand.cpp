@@ -5,6 +5,7 @@
 #include "decode/PacketTreeBuilder.h"
 #include "decode/RowTexts.h"
 #include "filter/DisplayFilter.h"
+#include "tools/pacterra-dump/CaptureStream.h"
 #include "tools/pacterra-dump/FollowCommand.h"
 #include "tools/pacterra-dump/HeadlessCapture.h"
 #include "tools/pacterra-dump/LineSink.h"
@@ -23,6 +24,7 @@ const char* const CDumpCommand::kUsage =
     "       pacterra-dump --follow tcp|udp,N [--direction ab|ba] FILE.cap\n"
     "       pacterra-dump --capture DEVICE -w OUT.cap [--count N] [--seconds S] [--buffer MB] [--bpf EXPR]\n"
     "                     [SWITCHES]\n"
+    "       pacterra-dump --stream DEVICE\n"
     "       pacterra-dump --help\n"
     "\n"
     "Without options, prints the packet list of FILE.cap: one line per record with the texts of the eight\n"
@@ -63,6 +65,9 @@ const char* const CDumpCommand::kUsage =
     "    --keep-others                                    keep frames other than IPv4 and ARP\n"
     "    --only-http, --only-smtp, --only-pop3, --only-ftp, --only-telnet\n"
     "                 keep only TCP and UDP frames on the chosen ports\n"
+    "\n"
+    "--stream DEVICE writes every frame of DEVICE, unfiltered, as a pcap stream on standard output until\n"
+    "SIGTERM or Ctrl+C: the analyser's window captures through it.\n"
     "\n"
     "Capturing needs root or the capture rights (cap_net_raw and cap_net_admin) on pacterra-dump.\n"
     "\n"
@@ -128,6 +133,13 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
         m_err.flush();
         return 1;
     };
+
+    // The stream mode takes its device and nothing else.
+    if (!args.empty() && args.front() == "--stream") {
+        if (args.size() != 2 || args[1].empty())
+            return fail("--stream takes one device name and nothing else (see --help)");
+        return RunCaptureStream(args[1], m_err);
+    }
 
     COptions options;
     const auto switches = GetCaptureSwitches();

@@ -8,6 +8,7 @@
 //                                               a stream's payload in order (CFollowCommand)
 //   pacterra-dump --capture DEVICE -w OUT.cap [--count N] [--seconds S] [--buffer MB] [switches]
 //                                               capture without a window (CHeadlessCapture), then save
+//   pacterra-dump --stream DEVICE               every frame as a pcap stream on standard output (CaptureStream.h)
 //   pacterra-dump --help
 //
 // Every failure is one line on the error stream and exit status 1; an expression given to --filter or --bpf
