@@ -188,7 +188,7 @@ TEST_F(Inspection, SelectingAFieldOutlinesItsBytes)
 // the tags and the extension headers outline their own bytes.
 TEST_F(Inspection, TaggedIpv6PacketsOpenEveryHeaderAndOutlineTheirBytes)
 {
-    Frame()->OnFilterOthers();
+    Frame()->CommandAction(ID_FILTER_OTHERS)->trigger();
     ASSERT_FALSE(Frame()->GetFilterOthers());
     const auto frame = FrameBuilder::Tcp().withPorts(1025, 443).overIpv6().withExtensionHeader(0)
                            .withExtensionHeader(60, 16).withPayload(20).withTag(0x88A8, 5).withTag(0x8100, 100).build();

@@ -149,11 +149,9 @@ TEST_F(DumpCommandTest, Ipv6AndTaggedFrames)
     const Result list = run({file});
     EXPECT_EQ(list.status, 0) << list.err;
     EXPECT_EQ(list.out,
-              "1	11:00:00,000 	92	00.A0.C9.14.C8.29	00.1A.2B.3C.4D.5E	VLAN-IPv6-TCP	2001:db8::10/1025	"
-              "2001:db8:0:1::1/443
-"
-              "2	11:00:00,500 	46	00.A0.C9.14.C8.29	00.1A.2B.3C.4D.5E	VLAN-ARP		
-");
+              "1\t11:00:00,000 \t92\t00.A0.C9.14.C8.29\t00.1A.2B.3C.4D.5E\tVLAN-IPv6-TCP\t2001:db8::10/1025\t"
+              "2001:db8:0:1::1/443\n"
+              "2\t11:00:00,500 \t46\t00.A0.C9.14.C8.29\t00.1A.2B.3C.4D.5E\tVLAN-ARP\t\t\n");
 
     const Result tree = run({"--tree", "1", "--ranges", file});
     EXPECT_EQ(tree.status, 0) << tree.err;
