@@ -9,6 +9,7 @@
 
 #include <array>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -65,6 +66,8 @@ public:
     FrameBuilder& withIpProtocol(BYTE protocol) { m_ipProtocol = protocol; return *this; }
     // TCP options of n bytes (a multiple of 4, at most 40).
     FrameBuilder& withTcpOptions(int n) { m_tcpOptions = n; return *this; }
+    // TCP options of 4 bytes: a NOP and the window scale option with this shift.
+    FrameBuilder& withWindowScale(BYTE shift) { m_tcpOptions = 4; m_windowScale = shift; return *this; }
     // TCP data offset written as given (in 32-bit words), whatever the options.
     FrameBuilder& withDataOffset(int words) { m_dataOffsetOverride = words; return *this; }
     FrameBuilder& withTcpFlags(BYTE flags) { m_tcpFlags = flags; return *this; }
@@ -73,7 +76,16 @@ public:
     FrameBuilder& withIcmp(BYTE type, BYTE code) { m_icmpType = type; m_icmpCode = code; return *this; }
     FrameBuilder& withArpOperation(WORD op) { m_arpOp = op; return *this; }
     // Payload of n bytes after the last header: bytes 'a', 'b', ... repeating.
-    FrameBuilder& withPayload(int n) { m_payload = n; return *this; }
+    FrameBuilder& withPayload(int n) { m_payload = n; m_payloadBytes.reset(); return *this; }
+    // Payload of exactly these bytes (the text without its terminating zero).
+    FrameBuilder& withPayload(std::vector<BYTE> bytes)
+    {
+        m_payload = static_cast<int>(bytes.size());
+        m_payloadBytes = std::move(bytes);
+        return *this;
+    }
+    FrameBuilder& withPayload(std::string_view text) { return withPayload(std::vector<BYTE>(text.begin(), text.end())); }
+    FrameBuilder& withPayload(const char* text) { return withPayload(std::string_view(text)); }
     // Zero bytes after the IPv4 packet, as a short frame is padded on the wire to 60 bytes.
     FrameBuilder& withPadding(int n) { m_padding = n; return *this; }
 
@@ -93,6 +105,7 @@ private:
     void appendIpv4(std::vector<BYTE>& out, BYTE protocol, int l4Length) const;
     void appendIpv6(std::vector<BYTE>& out, BYTE protocol, int l4Length) const;
     void appendTransport(std::vector<BYTE>& out) const;
+    void appendPayload(std::vector<BYTE>& out) const;
     int transportLength() const;
 
     Kind m_kind;
@@ -111,6 +124,7 @@ private:
     std::optional<WORD> m_totalLengthOverride;
     BYTE m_ipProtocol = 0;
     int m_tcpOptions = 0;
+    std::optional<BYTE> m_windowScale;
     std::optional<int> m_dataOffsetOverride;
     BYTE m_tcpFlags = 0x18;
     DWORD m_seq = 0x01020304;
@@ -121,6 +135,7 @@ private:
     WORD m_arpOp = 1;
     WORD m_etherType = 0;
     int m_payload = 0;
+    std::optional<std::vector<BYTE>> m_payloadBytes;
     int m_padding = 0;
     bool m_ipv6 = false;
     Ip6 m_srcIp6{0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10};
