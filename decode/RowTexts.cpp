@@ -35,6 +35,27 @@ CString ipv6PortText(const CFrameReader& frame, int addressOffset, std::optional
     return CTextBuilder().Ipv6(address).Add("/").Decimal(*port).Take();
 }
 
+// A row's transport name and ports: ICMP (or ICMPv6) without ports (0), TCP and UDP with the ports at `at`
+// and `at` + 2, any other protocol without a name.
+struct CTransport {
+    const char* name = nullptr;
+    std::optional<WORD> src = 0;
+    std::optional<WORD> dst = 0;
+};
+
+CTransport transportOf(const CFrameReader& frame, BYTE protocol, BYTE icmp, const char* icmpName, int at)
+{
+    CTransport transport;
+    if (protocol == icmp) {
+        transport.name = icmpName;
+    } else if (protocol == kProtocolTcp || protocol == kProtocolUdp) {
+        transport.name = protocol == kProtocolTcp ? "TCP" : "UDP";
+        transport.src = frame.U16(at);
+        transport.dst = frame.U16(at + 2);
+    }
+    return transport;
+}
+
 // "VLAN-" before a tagged frame's type, "-" and the transport after it.
 CString typeText(const char* prefix, const char* network, const char* transport)
 {
@@ -118,63 +139,26 @@ void CRowTexts::FillIpv4(const CFrameReader& frame, int n, const char* prefix)
 {
     const int s = n - kEthernetLength;
     // No protocol byte is another IPv4 protocol: no transport name and ports 0.
-    const char* transport = nullptr;
-    std::optional<WORD> srcPort = 0;
-    std::optional<WORD> dstPort = 0;
-    switch (frame.U8(kIpProtocol + s).value_or(0)) {
-    case kProtocolIcmp:
-        transport = "ICMP";
-        break;
-    case kProtocolTcp:
-        transport = "TCP";
-        srcPort = frame.U16(kFixedSrcPort + s);
-        dstPort = frame.U16(kFixedDstPort + s);
-        break;
-    case kProtocolUdp:
-        transport = "UDP";
-        srcPort = frame.U16(kFixedSrcPort + s);
-        dstPort = frame.U16(kFixedDstPort + s);
-        break;
-    default:
-        break;
-    }
-    m_strIpSource = addressPortText(frame, kIpSource + s, srcPort);
-    m_strIpDest = addressPortText(frame, kIpDest + s, dstPort);
-    m_strType = typeText(prefix, "IPv4", transport);
+    const CTransport transport =
+        transportOf(frame, frame.U8(kIpProtocol + s).value_or(0), kProtocolIcmp, "ICMP", kFixedSrcPort + s);
+    m_strIpSource = addressPortText(frame, kIpSource + s, transport.src);
+    m_strIpDest = addressPortText(frame, kIpDest + s, transport.dst);
+    m_strType = typeText(prefix, "IPv4", transport.name);
 }
 
 // The upper layer is the one the extension headers lead to; the ports are read where it begins.
 void CRowTexts::FillIpv6(const CFrameReader& frame, const CFrameLayout& layout, const char* prefix)
 {
     const int n = layout.NetworkOffset();
-    const char* transport = nullptr;
-    std::optional<WORD> srcPort = 0;
-    std::optional<WORD> dstPort = 0;
-    const int t = layout.TransportOffset();
+    CTransport transport = transportOf(frame, layout.Ipv6UpperLayer().value_or(kIpv6NoNextHeader), kProtocolIcmpv6,
+                                       "ICMPv6", layout.TransportOffset());
     // A chain cut short hides the upper layer: its ports are missing bytes, not port 0.
     const auto stop = layout.GetIpv6Stop();
     if (stop == CFrameLayout::Ipv6Stop::CutShort || stop == CFrameLayout::Ipv6Stop::NotCaptured)
-        srcPort = dstPort = std::nullopt;
-    switch (layout.Ipv6UpperLayer().value_or(kIpv6NoNextHeader)) {
-    case kProtocolIcmpv6:
-        transport = "ICMPv6";
-        break;
-    case kProtocolTcp:
-        transport = "TCP";
-        srcPort = frame.U16(t);
-        dstPort = frame.U16(t + 2);
-        break;
-    case kProtocolUdp:
-        transport = "UDP";
-        srcPort = frame.U16(t);
-        dstPort = frame.U16(t + 2);
-        break;
-    default:
-        break;
-    }
-    m_strIpSource = ipv6PortText(frame, n + kIpv6Source, srcPort);
-    m_strIpDest = ipv6PortText(frame, n + kIpv6Dest, dstPort);
-    m_strType = typeText(prefix, "IPv6", transport);
+        transport.src = transport.dst = std::nullopt;
+    m_strIpSource = ipv6PortText(frame, n + kIpv6Source, transport.src);
+    m_strIpDest = ipv6PortText(frame, n + kIpv6Dest, transport.dst);
+    m_strType = typeText(prefix, "IPv6", transport.name);
 }
 
 CRowTexts CRowTexts::FromWords(const CWordArray& data)
