@@ -34,6 +34,11 @@ public:
     {
         return m_doc.GetDataByteRange(number, first, last);
     }
+    CFrameLayout GetFrameLayout(int number) const override
+    {
+        const auto bytes = fetch(m_doc, number);
+        return CFrameLayout(CFrameReader(bytes.data(), static_cast<int>(bytes.size())));
+    }
 
 private:
     const CPacterraDoc& m_doc;

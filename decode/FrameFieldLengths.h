@@ -11,6 +11,7 @@ public:
     int GetIpOptionsLength(int) const override;
     int GetTcpOptionsLength(int) const override;
     int GetDataByteRange(int, int& first, int& last) const override;
+    CFrameLayout GetFrameLayout(int) const override { return m_layout; }
 
 private:
     CFrameLayout m_layout;

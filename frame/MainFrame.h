@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <vector>
+
 class CAdapterComboBox;
 class CDisplayFilterBar;
 class CFindPacketBar;
@@ -139,4 +141,6 @@ private:
     QTreeWidgetItem* m_hTransportNode = nullptr;
     QTreeWidgetItem* m_hFlagsNode = nullptr;
     QTreeWidgetItem* m_hDataNode = nullptr;
+    // The VLAN tag and IPv6 extension header nodes, opened with the six.
+    std::vector<QTreeWidgetItem*> m_arrOtherNodes;
 };

@@ -40,6 +40,8 @@ void CMainFrame::BuildPacketTree(int number, const CWordArray& data)
     m_hTransportNode = remembered(tree.m_nTransport);
     m_hFlagsNode = remembered(tree.m_nFlags);
     m_hDataNode = remembered(tree.m_nData);
+    for (int index : tree.m_arrOtherHeaders)
+        m_arrOtherNodes.push_back(remembered(index));
     ExpandPacketTree();
     ctrl->setUpdatesEnabled(true);
 }
@@ -48,6 +50,7 @@ void CMainFrame::ClearPacketTree()
 {
     m_wndExplorerBar->GetTreeCtrl()->clear();
     m_hRootNode = m_hLinkNode = m_hNetworkNode = m_hTransportNode = m_hFlagsNode = m_hDataNode = nullptr;
+    m_arrOtherNodes.clear();
 }
 
 void CMainFrame::ExpandPacketTree()
@@ -58,4 +61,6 @@ void CMainFrame::ExpandPacketTree()
     for (QTreeWidgetItem* node : {m_hLinkNode, m_hRootNode, m_hNetworkNode, m_hTransportNode, m_hFlagsNode, m_hDataNode})
         if (node)
             node->setExpanded(true);
+    for (QTreeWidgetItem* node : m_arrOtherNodes)
+        node->setExpanded(true);
 }

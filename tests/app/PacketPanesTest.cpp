@@ -184,6 +184,51 @@ TEST_F(Inspection, SelectingAFieldOutlinesItsBytes)
     EXPECT_EQ(Hex().GetSelectionFirst(), -1);
 }
 
+// Tagged and IPv6 frames (stored once "Others" is off): every header node opens, and the nodes that move with
+// the tags and the extension headers outline their own bytes.
+TEST_F(Inspection, TaggedIpv6PacketsOpenEveryHeaderAndOutlineTheirBytes)
+{
+    Frame()->CommandAction(ID_FILTER_OTHERS)->trigger();
+    ASSERT_FALSE(Frame()->GetFilterOthers());
+    const auto frame = FrameBuilder::Tcp().withPorts(1025, 443).overIpv6().withExtensionHeader(0)
+                           .withExtensionHeader(60, 16).withPayload(20).withTag(0x88A8, 5).withTag(0x8100, 100).build();
+    Feed(frame);
+    ASSERT_EQ(View()->model()->rowCount(), 1);
+    EXPECT_EQ(View()->model()->index(0, 5).data().toString(), QStringLiteral("VLAN-IPv6-TCP"));
+    EXPECT_EQ(View()->model()->index(0, 6).data().toString(), QStringLiteral("2001:db8::10/1025"));
+    ClickRow(0);
+    ASSERT_EQ(HexBytes(), frame);
+    for (const char* node : {"VLAN Tag 1: 802.1ad", "VLAN Tag 2: 802.1Q", "IPv6 Header",
+                             "Extension Header 1: Hop-by-Hop Options", "Extension Header 2: Destination Options",
+                             "TCP Header", "Data"}) {
+        ASSERT_NE(Item(node), nullptr) << node;
+        EXPECT_TRUE(Item(node)->isExpanded()) << node;
+    }
+    struct Case {
+        QTreeWidgetItem* item;
+        int first;
+        int last;
+    };
+    QTreeWidgetItem* secondHeader = Item("Extension Header 2: Destination Options");
+    const Case cases[] = {
+        {Item("VLAN Tag 2: 802.1Q"), 18, 21},
+        {Item("VLAN ID: 100"), 18, 19},
+        {Item("Source address: [2001:db8::10]"), 30, 45},
+        {secondHeader->child(0), 70, 70}, // its next header, not the first header's
+        {Item("Source Port: 1025"), 86, 87},
+        {Item("Data"), 106, 125},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.item, nullptr);
+        Tree()->setCurrentItem(c.item);
+        EXPECT_EQ(Hex().GetSelectionFirst(), c.first) << c.item->text(0).toStdString();
+        EXPECT_EQ(Hex().GetSelectionLast(), c.last) << c.item->text(0).toStdString();
+    }
+    Frame()->resize(1100, 760);
+    Tree()->setCurrentItem(Item("Extension Header 2: Destination Options"));
+    SaveGallery(QStringLiteral("inspection-tagged-ipv6.png"));
+}
+
 TEST_F(Inspection, AFloatingExplorerStillOutlinesBytes)
 {
     FeedMixed();

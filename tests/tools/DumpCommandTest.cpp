@@ -134,6 +134,44 @@ TEST_F(DumpCommandTest, TreeWithRanges)
               "    Identification: 4660\n");
 }
 
+// Tagged and IPv6 frames: their rows, and their trees with the ranges of the nodes that move.
+TEST_F(DumpCommandTest, Ipv6AndTaggedFrames)
+{
+    CPacterraDoc doc;
+    const auto v6 = FrameBuilder::Tcp().withPorts(1025, 443).overIpv6().withExtensionHeader(0).withPayload(2)
+                        .withTag(0x88A8, 0x0005).withTag(0x8100, 0x2064).build();
+    const auto arp = FrameBuilder::Arp().withTag(0x8100, 7).build();
+    doc.AddPacket(1, v6.data(), static_cast<int>(v6.size()), "11:00:00,000 ");
+    doc.AddPacket(2, arp.data(), static_cast<int>(arp.size()), "11:00:00,500 ");
+    const std::string file = path("tagged.cap");
+    ASSERT_TRUE(doc.OnSaveDocument(file));
+
+    const Result list = run({file});
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.out,
+              "1\t11:00:00,000 \t92\t00.A0.C9.14.C8.29\t00.1A.2B.3C.4D.5E\tVLAN-IPv6-TCP\t2001:db8::10/1025\t"
+              "2001:db8:0:1::1/443\n"
+              "2\t11:00:00,500 \t46\t00.A0.C9.14.C8.29\t00.1A.2B.3C.4D.5E\tVLAN-ARP\t\t\n");
+
+    const Result tree = run({"--tree", "1", "--ranges", file});
+    EXPECT_EQ(tree.status, 0) << tree.err;
+    for (const char* part : {
+             "    Type:34984\t12-13\n  VLAN Tag 1: 802.1ad\t14-17\n    Priority: 0\t14-14\n",
+             "    VLAN ID: 5\t14-15\n    Type: 33024\t16-17\n  VLAN Tag 2: 802.1Q\t18-21\n    Priority: 1\t18-18\n",
+             "  IPv6 Header\t22-61\n    Version: 6\t22-22\n",
+             "    Source address: [2001:db8::10]\t30-45\n",
+             "  Extension Header 1: Hop-by-Hop Options\t62-69\n    Next header: 6 - TCP\t62-62\n"
+             "    Header length: 8 bytes\t63-63\n    Options: 6 bytes\t64-69\n  TCP Header\t70-89\n"
+             "    Source Port: 1025\t70-71\n",
+             "\n  Data\t90-91\n    2 byte(s) of data\t90-91\n",
+         })
+        EXPECT_NE(tree.out.find(part), std::string::npos) << part << "\n" << tree.out;
+
+    const Result tagged = run({"--tree", "2", "--ranges", file});
+    EXPECT_NE(tagged.out.find("  ARP frame\t18-45\n    Hardware Type: 1-(10Mb Ethernet)\t18-19\n"), std::string::npos)
+        << tagged.out;
+}
+
 TEST_F(DumpCommandTest, TreeOfAMissingOrEmptyPacket)
 {
     expectFailure(run({"--tree", "4", m_cap}), "pacterra-dump: no packet number 4 in " + m_cap);
