@@ -33,6 +33,11 @@ public:
     bool Flush();
     void RemoveAll();
     int GetRowCount() const { return static_cast<int>(m_rows.size()); }
+    // The record of a row; null for a row the document could not store, or a row out of range.
+    const CPacketObj* GetRecordAt(int row) const
+    {
+        return row >= 0 && row < GetRowCount() ? m_rows[static_cast<std::size_t>(row)] : nullptr;
+    }
     // The text of a cell, as the list shows it.
     CString GetItemText(int row, int column) const;
 

@@ -8,6 +8,7 @@
 #include "packetlist/PacketArrival.h"
 #include "printing/PacketListPrinter.h"
 
+#include <QPersistentModelIndex>
 #include <QTableView>
 
 class CMainFrame;
@@ -44,8 +45,9 @@ public:
     void OnSetup();
     // The adapter information dialog, over the engine's device list.
     void OnViewAdapters();
-    // NM_CLICK: shows the packet of the first selected row in the explorer and output panes. Moving through
-    // the list with the keyboard shows the packet under the selection too.
+    // NM_CLICK: shows the record of the first selected row in the explorer and output panes, or empties
+    // both when the row has no bytes. Moving through the list with the keyboard shows the packet under the
+    // selection too.
     void OnClickList();
 
     // Shows every row appended so far and the latest counters; runs on a timer during a capture.
@@ -72,6 +74,9 @@ public:
     void OnEndPrinting(QPainter* pDC, CPrintInfo* pInfo) override;
     CPacketListPrinter& GetListPrinter() { return m_printer; }
 
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
 private:
     void ShowCounters();
     // The print commands, and the list and titles the printer uses until the next initial update.
@@ -90,6 +95,9 @@ private:
     int m_nShownCaptured = 0, m_nShownFiltered = 0, m_nShownUsage = 0;
 
     CPacketListPrinter m_printer;
-    // The row whose packet the panes show (-1: none), so a click and the selection change it causes show once.
-    int m_nShownRow = -1;
+    // The row whose packet the panes show (invalid: none), so a click and the selection change it causes
+    // show once.
+    QPersistentModelIndex m_shownRow;
+    int m_nShowCount = 0;        // packets shown so far
+    bool m_bShownByPress = false; // the last press showed a packet: its click shows nothing more
 };
