@@ -141,7 +141,7 @@ void BM_ClickRow(benchmark::State& state)
     doc->SetModifiedFlag(false);
     g_app->OnFileNew();
 }
-BENCHMARK(BM_ClickRow)->Arg(1000)->Arg(1000000)->Iterations(kPackets)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClickRow)->Arg(1000)->Arg(1000000)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 // The document's lookup by number, for the callers that ask by number.
 void BM_PacketDataByNumber(benchmark::State& state)
