@@ -154,7 +154,8 @@ void BM_PacketDataByNumber(benchmark::State& state)
     std::mt19937 random(5);
     for (auto _ : state) {
         CWordArray data;
-        benchmark::DoNotOptimize(doc.GetPacketData(1 + static_cast<int>(random() % static_cast<unsigned>(records)), &data));
+        const int number = 1 + static_cast<int>(random() % static_cast<unsigned>(records));
+        benchmark::DoNotOptimize(doc.GetPacketData(number, &data));
     }
     doc.SetModifiedFlag(false);
 }
