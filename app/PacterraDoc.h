@@ -1,5 +1,6 @@
 #pragma once
 // CPacterraDoc: the capture document, the ordered store of every accepted frame.
+#include "app/PacketIndex.h"
 #include "framework/Arena.h"
 #include "framework/Document.h"
 #include "framework/ObList.h"
@@ -22,11 +23,13 @@ public:
     // Appends the bytes of the first record (from the head) numbered `number` to target;
     // false, with target untouched, when no record has that number.
     bool GetPacketData(int number, CWordArray* target) const;
+    // The first record (from the head) numbered `number`, or null; found through an index, not a walk.
+    const CPacketObj* FindPacket(int number) const { return m_index.Find(number); }
     void RemoveAllPackets();
     const CObList* GetPacketList() const { return &m_packets; }
 
-    // Byte ranges of the explorer tree's items (PacterraDocRanges.cpp). Each length operation fetches the
-    // packet again; a number the document does not hold, or a packet without bytes, gives 0.
+    // Byte ranges of the explorer tree's items (PacterraDocRanges.cpp), for the packet that the top-level text
+    // numbers; a number the document does not hold, or a packet without bytes, gives 0.
     // The range of an item from its top-level, parent and own text; false (and 0, 0) when it has none.
     bool GetFieldByteRange(const CString& top, const CString& parent, const CString& item, int& first,
                            int& last) const;
@@ -46,7 +49,11 @@ public:
     void Serialize(CArchive& ar) override;
 
 private:
+    void IndexPackets();
+
     CObList m_packets{10};
     // The frame bytes of every record; freed with the records.
     CArena m_arena;
+    // Kept with m_packets: every append, load and removal goes through this class.
+    CPacketIndex m_index;
 };

@@ -7,7 +7,7 @@ cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPACTERRA_TESTS=O
 cmake --build build/bench -j "$(nproc)"
 names=("$@")
 if ((${#names[@]} == 0)); then
-  names=(capture_file decode analyser inspection streams filter)
+  names=(capture_file decode analyser inspection print_preview streams filter)
 fi
 for name in "${names[@]}"; do
   echo "== $name"
@@ -29,6 +29,7 @@ for name in "${names[@]}"; do
     filter)
       taskset -c 0 build/bench/bench/bench_filter
       QT_QPA_PLATFORM=offscreen taskset -c 0 build/bench/bench/filter_window_bench 1000000 ;;
+    print_preview) build/bench/bench/print_preview_bench 1000000 ;;
     *) echo "unknown benchmark: $name" >&2; exit 2 ;;
   esac
 done

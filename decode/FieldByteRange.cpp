@@ -1,5 +1,6 @@
 #include "decode/FieldByteRange.h"
 
+#include "decode/FrameFieldLengths.h"
 #include "decode/FrameLayout.h"
 
 #include <cctype>
@@ -155,14 +156,9 @@ bool extensionField(const CFrameLayout::CExtensionHeader& header, const CString&
     }
 }
 
-bool find(const CFieldLengths& lengths, const CString& top, const CString& parent, const CString& item, int& first,
-          int& last)
+// `n` is the number the lengths are asked for.
+bool find(const CFieldLengths& lengths, int n, const CString& parent, const CString& item, int& first, int& last)
 {
-    if (top.Find("Packet Number:") < 0)
-        return false;
-    const int n = packetNumber(top);
-    if (n <= 0)
-        return false;
     // The tags in front of the network header move it and everything after it by `s` bytes; an IPv6
     // packet's upper layer lies where its extension headers end.
     const CFrameLayout layout = lengths.GetFrameLayout(n);
@@ -243,16 +239,34 @@ bool find(const CFieldLengths& lengths, const CString& top, const CString& paren
         return lookUp(kArp, key, s, first, last);
     return false;
 }
+
+bool checked(bool found, int& first, int& last)
+{
+    // A header length or option count under the minimum gives an end before the start: that is no range.
+    if (!found || last < first) {
+        first = last = 0;
+        return false;
+    }
+    return true;
+}
 }
 
 bool GetFieldByteRange(const CFieldLengths& lengths, const CString& top, const CString& parent, const CString& item,
                        int& first, int& last)
 {
     first = last = 0;
-    // A header length or option count under the minimum gives an end before the start: that is no range.
-    if (!find(lengths, top, parent, item, first, last) || last < first) {
-        first = last = 0;
+    if (top.Find("Packet Number:") < 0)
         return false;
-    }
-    return true;
+    const int n = packetNumber(top);
+    return checked(n > 0 && find(lengths, n, parent, item, first, last), first, last);
+}
+
+bool GetFieldByteRange(const CWordArray& frame, const CString& top, const CString& parent, const CString& item,
+                       int& first, int& last)
+{
+    first = last = 0;
+    if (top.Find("Packet Number:") < 0)
+        return false;
+    // The frame's own lengths answer whatever number is asked.
+    return checked(find(CStoredFrameLengths(frame), 1, parent, item, first, last), first, last);
 }

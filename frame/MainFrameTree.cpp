@@ -24,6 +24,7 @@ void CMainFrame::BuildPacketTree(int number, const CWordArray& data)
     ::BuildPacketTree(number, data, tree);
     ClearPacketTree();
     CExplorerTreeCtrl* ctrl = m_wndExplorerBar->GetTreeCtrl();
+    ctrl->SetFrame(data);
     ctrl->setUpdatesEnabled(false);
     std::vector<QTreeWidgetItem*> items(static_cast<std::size_t>(tree.GetCount()), nullptr);
     for (int i = 0; i < tree.GetCount(); ++i) {
@@ -48,7 +49,7 @@ void CMainFrame::BuildPacketTree(int number, const CWordArray& data)
 
 void CMainFrame::ClearPacketTree()
 {
-    m_wndExplorerBar->GetTreeCtrl()->clear();
+    m_wndExplorerBar->GetTreeCtrl()->ClearPacket();
     m_hRootNode = m_hLinkNode = m_hNetworkNode = m_hTransportNode = m_hFlagsNode = m_hDataNode = nullptr;
     m_arrOtherNodes.clear();
 }

@@ -6,7 +6,6 @@
 #include "capture/NetworkAdaptersDlg.h"
 #include "frame/MainFrame.h"
 #include "framework/Profile.h"
-#include "framework/WordArray.h"
 #include "packetlist/PacketListModel.h"
 #include "res/analyser/resource.h"
 #include "settings/GeneralSetup.h"
@@ -18,6 +17,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 // Rows and panes catch up this often during a capture; the counters themselves stay exact.
@@ -44,12 +44,25 @@ CPacterraView::CPacterraView(CMainFrame* frame, QWidget* parent)
     OnCommand(ID_SETUP, [this] { OnSetup(); });
     OnCommand(ID_VIEW_ADAPTERS, [this] { OnViewAdapters(); });
 
-    connect(this, &QAbstractItemView::clicked, this, [this] { OnClickList(); });
+    // A press on another row shows its packet through the selection change; the click that ends that press
+    // shows nothing more. A click on the row already selected shows its packet again.
+    connect(this, &QAbstractItemView::clicked, this, [this] {
+        if (std::exchange(m_bShownByPress, false))
+            return;
+        OnClickList();
+    });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         const QModelIndexList rows = selectionModel()->selectedRows();
-        if (!rows.isEmpty() && rows.first().row() != m_nShownRow)
+        if (!rows.isEmpty() && rows.first().row() != m_shownRow.row())
             OnClickList();
     });
+}
+
+void CPacterraView::mousePressEvent(QMouseEvent* event)
+{
+    const int shown = m_nShowCount;
+    QTableView::mousePressEvent(event);
+    m_bShownByPress = m_nShowCount != shown;
 }
 
 void CPacterraView::OnClickList()
@@ -57,22 +70,21 @@ void CPacterraView::OnClickList()
     const QModelIndexList rows = selectionModel()->selectedRows();
     if (rows.isEmpty())
         return;
-    int first = rows.first().row();
+    QModelIndex first = rows.first();
     for (const QModelIndex& index : rows)
-        first = std::min(first, index.row());
-    // The complete list: the packet number is the row's position + 1, not the text of its "ID" column. A
-    // filtered list no longer numbers its rows by position: there the row shows its own record.
-    int number = first + 1;
-    CWordArray data;
-    if (!IsDisplayFiltered()) {
-        GetDocument()->GetPacketData(number, &data);
-    } else {
-        number = m_pModel->GetNumberAt(first);
-        if (const CPacketObj* record = m_pModel->GetRecordAt(first))
-            record->CopyData(&data);
+        if (index.row() < first.row())
+            first = index;
+    // The row's own record, whatever its number and wherever it sits in the document.
+    const CPacketObj* packet = m_pModel->GetRecordAt(first.row());
+    m_shownRow = first;
+    ++m_nShowCount;
+    if (!packet || packet->GetData().IsEmpty()) {
+        // No bytes to show: nothing of the previous packet may stay beside this row.
+        m_pFrame->ClearPacketTree();
+        m_pFrame->ClearPacketOutput();
+        return;
     }
-    m_nShownRow = first;
-    m_pFrame->ShowPacket(number, data);
+    m_pFrame->ShowPacket(packet->GetId(), packet->GetData());
 }
 
 CPacterraView::~CPacterraView()
@@ -94,7 +106,7 @@ void CPacterraView::OnInitialUpdate()
     // A new or opened document starts with empty panes.
     m_pFrame->ClearPacketTree();
     m_pFrame->ClearPacketOutput();
-    m_nShownRow = -1;
+    m_shownRow = QPersistentModelIndex();
     RebuildList();
     m_arrival.ResetCounters();
     m_bCountersDirty = false;

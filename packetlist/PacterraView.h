@@ -9,6 +9,7 @@
 #include "packetlist/PacketArrival.h"
 #include "printing/PacketListPrinter.h"
 
+#include <QPersistentModelIndex>
 #include <QTableView>
 
 class CMainFrame;
@@ -46,8 +47,9 @@ public:
     void OnSetup();
     // The adapter information dialog, over the engine's device list.
     void OnViewAdapters();
-    // NM_CLICK: shows the packet of the first selected row in the explorer and output panes. Moving through
-    // the list with the keyboard shows the packet under the selection too.
+    // NM_CLICK: shows the record of the first selected row in the explorer and output panes, or empties
+    // both when the row has no bytes. Moving through the list with the keyboard shows the packet under the
+    // selection too.
     void OnClickList();
 
     // Shows every row appended so far and the latest counters; runs on a timer during a capture.
@@ -96,6 +98,9 @@ public:
     void OnEndPrinting(QPainter* pDC, CPrintInfo* pInfo) override;
     CPacketListPrinter& GetListPrinter() { return m_printer; }
 
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
 private:
     void ShowCounters();
     void SetupFilterCommands();
@@ -119,6 +124,9 @@ private:
     CPacketListPrinter m_printer;
     // The applied display filter; the model refers to it while the list is filtered.
     CDisplayFilter m_displayFilter;
-    // The row whose packet the panes show (-1: none), so a click and the selection change it causes show once.
-    int m_nShownRow = -1;
+    // The row whose packet the panes show (invalid: none), so a click and the selection change it causes
+    // show once.
+    QPersistentModelIndex m_shownRow;
+    int m_nShowCount = 0;        // packets shown so far
+    bool m_bShownByPress = false; // the last press showed a packet: its click shows nothing more
 };

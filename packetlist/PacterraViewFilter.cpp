@@ -55,7 +55,7 @@ void CPacterraView::SelectRow(int row)
     setCurrentIndex(index);
     selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     scrollTo(index);
-    if (m_nShownRow != row)
+    if (m_shownRow.row() != row)
         OnClickList();
 }
 
@@ -77,7 +77,7 @@ bool CPacterraView::ApplyDisplayFilter(const CString& expression)
     m_displayFilter = std::move(filter);
     m_pModel->SetDisplayFilter(&m_displayFilter);
     const int row = m_pModel->GetDisplayedRow(selected);
-    m_nShownRow = -1;
+    m_shownRow = QPersistentModelIndex();
     if (row >= 0)
         SelectRow(row);
     m_pFrame->SetDisplayedCount(m_pModel->GetDisplayedCount());
@@ -92,7 +92,7 @@ void CPacterraView::ClearDisplayFilter()
     const int selected = m_pModel->GetSourceRow(GetSelectedRow());
     m_pModel->SetDisplayFilter(nullptr);
     m_displayFilter = CDisplayFilter();
-    m_nShownRow = -1;
+    m_shownRow = QPersistentModelIndex();
     if (selected >= 0)
         SelectRow(selected);
     m_pFrame->HideDisplayedCount();

@@ -1,9 +1,8 @@
 #include "panes/ExplorerTreeCtrl.h"
 
-#include "app/PacterraDoc.h"
+#include "decode/FieldByteRange.h"
 #include "framework/ui/ControlBar.h"
 #include "framework/ui/FrameWnd.h"
-#include "framework/ui/View.h"
 #include "framework/ui/WindowMessage.h"
 #include "framework/ui/WindowStyles.h"
 #include "res/analyser/TreeImages.h"
@@ -93,6 +92,12 @@ CFrameWnd* CExplorerTreeCtrl::GetReportFrame() const
     return nullptr;
 }
 
+void CExplorerTreeCtrl::ClearPacket()
+{
+    clear();
+    m_frame.RemoveAll();
+}
+
 void CExplorerTreeCtrl::OnSelChanged()
 {
     const QList<QTreeWidgetItem*> selected = selectedItems();
@@ -104,12 +109,9 @@ void CExplorerTreeCtrl::OnSelChanged()
     const CString parentText = item->parent() ? ItemText(item->parent()) : CString();
     const CString topText = ItemText(top);
 
+    // The range comes from the frame on show, not from a packet looked up again by the number in the text.
     CFrameWnd* frame = GetReportFrame();
-    CView* view = frame ? frame->GetActiveView() : nullptr;
-    auto* doc = view ? dynamic_cast<CPacterraDoc*>(view->GetDocument()) : nullptr;
-    if (!doc)
-        return;
     int first = 0, last = 0;
-    if (doc->GetFieldByteRange(topText, parentText, itemText, first, last))
+    if (frame && GetFieldByteRange(m_frame, topText, parentText, itemText, first, last))
         SendMessage(frame, WM_SHOW_BYTE_RANGE, static_cast<WPARAM>(first), static_cast<LPARAM>(last));
 }

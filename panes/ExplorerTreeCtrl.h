@@ -4,6 +4,7 @@
 // into a byte range that it sends to the main frame as WM_SHOW_BYTE_RANGE.
 #include "framework/String.h"
 #include "framework/Types.h"
+#include "framework/WordArray.h"
 #include "framework/ui/Gdi.h"
 
 #include <QIcon>
@@ -34,6 +35,11 @@ public:
     // The frame the tree reports to: the main frame of the pane, docked or floating.
     CFrameWnd* GetReportFrame() const;
 
+    // The frame the tree decodes, one element per byte: the selected field's range is read from it.
+    void SetFrame(const CWordArray& frame) { m_frame = frame; }
+    // Empties the tree and forgets its frame.
+    void ClearPacket();
+
     // TVN_SELCHANGED: outlines the selected field's bytes in the output pane.
     void OnSelChanged();
 
@@ -42,4 +48,5 @@ private:
     COLORREF m_clrBk = RGB(255, 255, 255);
     COLORREF m_clrText = RGB(0, 0, 0);
     UINT m_nId = 0;
+    CWordArray m_frame;
 };

@@ -160,6 +160,70 @@ TEST_F(Inspection, ClickBelowTheRowsAndMissingPacketsChangeNothing)
     EXPECT_EQ(HexBytes(), frames[2]);
 }
 
+// Rows whose numbers are not their positions: each row shows its own record, its tree and the ranges of its
+// own frame; a row the document could not store empties both panes.
+TEST_F(Inspection, EachRowShowsItsOwnRecord)
+{
+    struct Row {
+        int number;
+        std::vector<BYTE> frame; // empty: a row the document could not store
+        const char* item;        // an item of its tree, and that item's range
+        int first, last;
+    };
+    const std::vector<Row> rows = {
+        {-1, FrameBuilder::Udp().withPayload(40).build(), "Data", 42, 81},
+        {0, FrameBuilder::Arp().build(), "ARP frame", 14, 41},
+        {2147483647, FrameBuilder::Icmp().withIpOptions(4).withPayload(56).build(), "IP Header", 14, 37},
+        {1, FrameBuilder::Tcp().withPayload(10).build(), "Data", 54, 63},
+        {1, FrameBuilder::Tcp().withIpOptions(8).withPayload(20).build(), "Data", 62, 81},
+        {6, {}, nullptr, 0, 0},
+    };
+    for (const Row& row : rows) {
+        const bool stored = !row.frame.empty();
+        if (stored)
+            View()->GetDocument()->AddPacket(row.number, row.frame.data(), static_cast<int>(row.frame.size()), "12:00:00,000 ");
+        View()->AppendRow(row.number, stored, "12:00:00,000 ", 60);
+    }
+    View()->FlushPending();
+
+    // From the middle out, so that every row follows one that showed something else.
+    for (int r : {3, 5, 0, 1, 2, 4, 5, 3}) {
+        SCOPED_TRACE(r);
+        const Row& row = rows[static_cast<std::size_t>(r)];
+        ClickRow(r);
+        if (!row.item) {
+            EXPECT_EQ(Tree()->topLevelItemCount(), 0);
+            EXPECT_TRUE(HexBytes().empty());
+            continue;
+        }
+        EXPECT_EQ(TopText(), QStringLiteral("Packet Number:%1").arg(row.number));
+        EXPECT_EQ(HexBytes(), row.frame);
+        const auto items = Tree()->findItems(QString::fromLatin1(row.item), Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_FALSE(items.isEmpty());
+        Tree()->setCurrentItem(items.first());
+        EXPECT_EQ(Hex().GetSelectionFirst(), row.first);
+        EXPECT_EQ(Hex().GetSelectionLast(), row.last);
+    }
+}
+
+// A click decodes and shows its packet once: on a new row, on the row already shown, and from the keyboard.
+TEST_F(Inspection, AClickShowsThePacketOnce)
+{
+    FeedMixed();
+    int rebuilt = 0;
+    QObject::connect(Tree()->model(), &QAbstractItemModel::modelReset, Tree(), [&rebuilt] { ++rebuilt; });
+    ClickRow(4);
+    EXPECT_EQ(rebuilt, 1);
+    ClickRow(4);
+    EXPECT_EQ(rebuilt, 2);
+    ClickRow(2);
+    EXPECT_EQ(rebuilt, 3);
+    EXPECT_EQ(TopText(), QStringLiteral("Packet Number:3"));
+    QTest::keyClick(View(), Qt::Key_Down);
+    EXPECT_EQ(rebuilt, 4);
+    EXPECT_EQ(TopText(), QStringLiteral("Packet Number:4"));
+}
+
 TEST_F(Inspection, SelectingAFieldOutlinesItsBytes)
 {
     FeedMixed();

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <vector>
+
 namespace {
 QByteArray readFile(const QString& path)
 {
@@ -58,6 +62,55 @@ TEST(CPacterraDocTest, GetPacketDataLooksUpByNumberFromTheHead)
         CWordArray untouched;
         EXPECT_FALSE(doc.GetPacketData(number, &untouched)) << number;
         EXPECT_EQ(untouched.GetSize(), 0) << number;
+    }
+}
+
+// The index answers as the walk from the head does, after appending, after loading and after removal, for
+// numbers in capture order and for numbers repeated, out of order, zero, negative and at the limits.
+TEST(CPacterraDocTest, LookupByNumberFindsTheFirstRecordFromTheHead)
+{
+    const std::vector<std::vector<int>> sequences = {
+        {1, 2, 3, 4},
+        {5, 1, 2, 3, 4, 5, 5, -1, 0, 2147483647, 1, -1, 7, 6, 7, 9},
+        {-1, 0, 2147483647, 1, 1},
+    };
+    QTemporaryDir dir;
+    for (const auto& numbers : sequences) {
+        CPacterraDoc doc;
+        for (std::size_t i = 0; i < numbers.size(); ++i) {
+            const auto frame = patternFrame(12, static_cast<int>(i));
+            ASSERT_TRUE(doc.AddPacket(numbers[i], frame.data(), 12, kTime13));
+        }
+        const QString path = dir.filePath("numbers.cap");
+        ASSERT_TRUE(doc.OnSaveDocument(cstr(path)));
+        CPacterraDoc loaded;
+        ASSERT_TRUE(loaded.OnOpenDocument(cstr(path)));
+
+        std::vector<int> asked(numbers);
+        asked.insert(asked.end(), {-2, 8, 10, 2147483646, INT_MIN});
+        for (const CPacterraDoc* d : {&doc, &loaded}) {
+            for (int number : asked) {
+                const auto first = std::find(numbers.begin(), numbers.end(), number);
+                const CPacketObj* found = d->FindPacket(number);
+                CWordArray data;
+                const bool has = d->GetPacketData(number, &data);
+                if (first == numbers.end()) {
+                    EXPECT_EQ(found, nullptr) << number;
+                    EXPECT_FALSE(has) << number;
+                    continue;
+                }
+                const int position = static_cast<int>(first - numbers.begin());
+                EXPECT_EQ(found, d->GetPacketList()->GetAtIndex(position)) << number;
+                CWordArray expected;
+                expected.AppendBytes(patternFrame(12, position).data(), 12);
+                EXPECT_TRUE(has) << number;
+                EXPECT_EQ(data, expected) << number;
+            }
+        }
+        loaded.SetModifiedFlag(false);
+        ASSERT_TRUE(loaded.OnNewDocument());
+        for (int number : numbers)
+            EXPECT_EQ(loaded.FindPacket(number), nullptr) << number;
     }
 }
 

@@ -42,7 +42,8 @@ const std::vector<Sample>& Samples()
                              .withArpOperation(2)
                              .withMacs({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, {0x02, 0, 0, 0, 0, 0x01})
                              .build();
-        const auto ipv6 = FrameBuilder::Ipv6().build();
+        // IPv6 with no upper layer: none of the IPv4, TCP or UDP fields is there.
+        const auto ipv6 = FrameBuilder::OtherIp(59).overIpv6().withPayload(2).build();
         // TCP cut after its source port: the destination port and everything after it are absent.
         const auto full = FrameBuilder::Tcp().build();
         std::vector<Sample> list = {
