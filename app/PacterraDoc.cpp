@@ -39,6 +39,7 @@ bool CPacterraDoc::GetPacketData(int number, CWordArray* target) const
 
 void CPacterraDoc::RemoveAllPackets()
 {
+    UpdateAllViews(nullptr, kHintDeletingContents);
     for (int n = m_packets.GetCount(); n > 0; --n)
         delete m_packets.RemoveHead();
     m_arena.Release();

@@ -93,6 +93,14 @@ void CPacterraView::OnInitialUpdate()
     InitPrinting();
 }
 
+void CPacterraView::OnUpdate(CDocumentObserver*, long hint, CObject*)
+{
+    if (hint != CDocument::kHintDeletingContents)
+        return;
+    m_pModel->RemoveAll();
+    m_nShownRow = -1;
+}
+
 void CPacterraView::SetupList()
 {
     if (m_bListReady)

@@ -1,5 +1,6 @@
 #include "framework/ui/ViewPrinting.h"
 
+#include "framework/AtomicFile.h"
 #include "framework/MessageBox.h"
 #include "framework/ui/PrintDialogs.h"
 
@@ -95,23 +96,9 @@ bool CViewPrinting::PrintTo(const CString& printerName)
 {
     QPrinter& printer = GetPrinter();
     const QString name = fromLocal(printerName);
-    QString createdFile; // a PDF file this job creates, removed again if the job fails
     if (name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
-        const QString path = QFileInfo(name).absoluteFilePath();
-        // Open the file here, without emptying it, so a bad path gives our message and not the painter's.
-        const bool existed = QFile::exists(path);
-        QFile probe(path);
-        if (!probe.open(QIODevice::WriteOnly | QIODevice::Append)) {
-            CString text;
-            text.Format(kPrintFailed, (toLocal(path) + ": " + toLocal(probe.errorString())).GetString());
-            AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
-            return false;
-        }
-        probe.close();
-        if (!existed)
-            createdFile = path;
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(path);
+        printer.setOutputFileName(QFileInfo(name).absoluteFilePath());
     } else {
         const QPrinterInfo info = name.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(name);
         if (info.isNull()) {
@@ -129,22 +116,62 @@ bool CViewPrinting::PrintTo(const CString& printerName)
     }
     CPrintInfo job(&printer);
     job.m_bDirect = true;
-    if (RunJob(job))
-        return true;
-    if (!createdFile.isEmpty())
-        QFile::remove(createdFile);
-    return false;
+    return RunJob(job);
 }
 
 bool CViewPrinting::RunJob(CPrintInfo& info)
 {
     if (!OnPreparePrinting(&info))
         return false;
+    QPrinter* printer = info.m_pPD;
+    const bool toFile = !info.m_bPreview && printer->outputFormat() == QPrinter::PdfFormat
+                        && !printer->outputFileName().isEmpty();
+    if (toFile)
+        return PrintToFile(info);
     if (!PrintPages(info)) {
-        reportFailure(*info.m_pPD);
+        reportFailure(*printer);
         return false;
     }
     return true;
+}
+
+bool CViewPrinting::PrintToFile(CPrintInfo& info)
+{
+    // The PDF engine writes its file without telling of a failed write: it writes a file of ours beside
+    // the target instead, which replaces the target only once it is checked complete and on the disk.
+    QPrinter* printer = info.m_pPD;
+    const QString target = printer->outputFileName();
+    CAtomicFile file(target.toLocal8Bit().toStdString());
+    QString reason;
+    if (file.open(QIODevice::WriteOnly)) {
+        printer->setOutputFileName(QString::fromLocal8Bit(file.GetTempPath().c_str()));
+        const bool printed = PrintPages(info);
+        printer->setOutputFileName(target);
+        if (!printed)
+            reason = QStringLiteral("the pages could not be drawn");
+        else if (!IsCompletePdf(file.GetTempPath()))
+            reason = QStringLiteral("the file was not written completely");
+        else if (file.commit())
+            return true;
+        else
+            reason = file.errorString();
+        file.cancelWriting();
+    } else {
+        reason = file.errorString();
+    }
+    CString text;
+    text.Format(kPrintFailed, (toLocal(target) + ": " + toLocal(reason)).GetString());
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    return false;
+}
+
+bool CViewPrinting::IsCompletePdf(const std::string& path)
+{
+    // A PDF file ends with its end-of-file marker (and a line end); a cut file does not.
+    QFile file(QString::fromLocal8Bit(path.c_str()));
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 8 || !file.seek(std::max<qint64>(0, file.size() - 64)))
+        return false;
+    return file.read(64).trimmed().endsWith("%%EOF");
 }
 
 bool CViewPrinting::PrintPages(CPrintInfo& info)

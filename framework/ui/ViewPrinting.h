@@ -7,6 +7,7 @@
 #include "framework/ui/PrintInfo.h"
 
 #include <memory>
+#include <string>
 
 class QPainter;
 class QPrinter;
@@ -50,6 +51,10 @@ protected:
 private:
     // Prepares the job and prints its pages on `info.m_pPD`.
     bool RunJob(CPrintInfo& info);
+    // The job on a printer that writes a PDF file: the file is replaced only by a complete one; a failed
+    // job leaves no partial output and says why.
+    bool PrintToFile(CPrintInfo& info);
+    static bool IsCompletePdf(const std::string& path);
     // Begin, the pages in the printer's range, end; false when the device cannot be painted on.
     bool PrintPages(CPrintInfo& info);
 
