@@ -359,7 +359,7 @@ TEST_F(AnalyserApp, AFailedOpenDuringACaptureKeepsCapturingIntoTheEmptyDocument)
     ASSERT_GT(Rows(), 0);
     EXPECT_EQ(Rows(), Doc()->GetPacketList()->GetCount());
     EXPECT_EQ(Cell(0, 0), "1");
-    Frame()->repaint();
+    Frame()->repaint(); // under the address checker: every row painted is a live record
 }
 
 // Nothing is read from a file that cannot be opened: the document and the window stay as they were.
