@@ -4,6 +4,7 @@
 #include "app/PacterraDoc.h"
 #include "decode/PacketTreeBuilder.h"
 #include "decode/RowTexts.h"
+#include "tools/pacterra-dump/FollowCommand.h"
 #include "tools/pacterra-dump/HeadlessCapture.h"
 #include "tools/pacterra-dump/LineSink.h"
 
@@ -18,6 +19,7 @@ const char* const CDumpCommand::kUsage =
     "Usage: pacterra-dump FILE.cap\n"
     "       pacterra-dump --tree N [--ranges] FILE.cap\n"
     "       pacterra-dump --copy OUT.cap FILE.cap\n"
+    "       pacterra-dump --follow tcp|udp,N [--direction ab|ba] FILE.cap\n"
     "       pacterra-dump --capture DEVICE -w OUT.cap [--count N] [--seconds S] [--buffer MB] [SWITCHES]\n"
     "       pacterra-dump --help\n"
     "\n"
@@ -29,6 +31,14 @@ const char* const CDumpCommand::kUsage =
     "  --ranges     with --tree: after a TAB, the bytes of the frame that the item describes, as FIRST-LAST\n"
     "               (counted from 0), or - when it has none\n"
     "  --copy OUT   load FILE.cap and save it again as OUT.cap\n"
+    "  --follow tcp,N | udp,N\n"
+    "               write the payload of TCP or UDP stream N (numbered from 0 per protocol in the order of\n"
+    "               their first frames) in order: the chunks of both sides, each after a line \"A: n bytes\"\n"
+    "               (side A sent the stream's first frame) or \"B: n bytes\", bytes other than printable ASCII,\n"
+    "               tabs and newlines as '.', and bytes the capture does not hold as \"[n bytes missing]\"\n"
+    "  --direction ab|ba\n"
+    "               with --follow: only the bytes from A to B (ab) or B to A (ba), as they are; missing\n"
+    "               bytes are left out and named on standard error\n"
     "  --help       print this text\n"
     "\n"
     "Capture without a window: --capture captures on DEVICE (an Ethernet device such as eth0 or lo) as the\n"
@@ -48,7 +58,8 @@ const char* const CDumpCommand::kUsage =
     "\n"
     "Capturing needs root or the capture rights (cap_net_raw and cap_net_admin) on pacterra-dump.\n"
     "\n"
-    "Exit status: 0 on success, 1 on any error (with a one-line message on standard error).\n";
+    "Exit status: 0 on success, 1 on any error (with a one-line message on standard error), 2 for a stream\n"
+    "that --follow does not find.\n";
 
 namespace {
 std::optional<int> parseNumber(const std::string& text)
@@ -100,6 +111,8 @@ struct COptions {
     std::optional<int> tree;
     bool ranges = false;
     std::optional<std::string> copy;
+    std::optional<CStreamId> follow;
+    std::optional<int> direction;
     std::optional<std::string> file;
 };
 }
@@ -131,6 +144,14 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
                    sw != std::end(kSwitches)) {
             options.capture.filter.*(sw->member) = sw->value;
             options.captureOptions.push_back(arg);
+        } else if (arg == "--follow" || arg == "--direction") {
+            if (i + 1 == args.size())
+                return fail(arg + " needs a value (see --help)");
+            const std::string& value = args[++i];
+            if (arg == "--follow" && !(options.follow = CFollowCommand::ParseStream(value)))
+                return fail("--follow needs tcp,N or udp,N with a stream number from 0, not '" + value + "'");
+            if (arg == "--direction" && !(options.direction = CFollowCommand::ParseDirection(value)))
+                return fail("--direction needs ab or ba, not '" + value + "'");
         } else if (arg == "--tree" || arg == "--copy" || arg == "--capture" || arg == "-w" || arg == "--count"
                    || arg == "--seconds" || arg == "--buffer") {
             if (i + 1 == args.size())
@@ -176,7 +197,7 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
         return m_out ? 0 : fail("cannot write the output");
     }
     if (options.device) {
-        if (options.file || options.tree || options.ranges || options.copy)
+        if (options.file || options.tree || options.ranges || options.copy || options.follow || options.direction)
             return fail("--capture takes no capture file to read, nor --tree, --ranges or --copy (see --help)");
         if (options.capture.output.empty())
             return fail("--capture needs -w OUT.cap (see --help)");
@@ -191,11 +212,18 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
         return fail("--ranges goes with --tree (see --help)");
     if (options.copy && options.tree)
         return fail("--copy and --tree cannot be combined (see --help)");
+    if (options.direction && !options.follow)
+        return fail("--direction goes with --follow (see --help)");
+    if (options.follow && (options.tree || options.copy))
+        return fail("--follow cannot be combined with --tree or --copy (see --help)");
 
     CLineSink sink;
     CPacterraDoc doc;
     if (!doc.OnOpenDocument(CString(*options.file)))
         return fail(sink.GetMessage().empty() ? "cannot read " + *options.file : sink.GetMessage());
+
+    if (options.follow)
+        return CFollowCommand(m_out, m_err).Run(*doc.GetPacketList(), *options.follow, options.direction, *options.file);
 
     if (options.copy) {
         if (!doc.OnSaveDocument(CString(*options.copy)))

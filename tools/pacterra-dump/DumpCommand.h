@@ -4,11 +4,13 @@
 //   pacterra-dump FILE.cap                      the packet list: one line per record, eight TAB-separated texts
 //   pacterra-dump --tree N [--ranges] FILE.cap  the explorer tree of packet number N, one item a line
 //   pacterra-dump --copy OUT.cap FILE.cap       load and save again
+//   pacterra-dump --follow tcp|udp,N [--direction ab|ba] FILE.cap
+//                                               a stream's payload in order (CFollowCommand)
 //   pacterra-dump --capture DEVICE -w OUT.cap [--count N] [--seconds S] [--buffer MB] [switches]
 //                                               capture without a window (CHeadlessCapture), then save
 //   pacterra-dump --help
 //
-// Every failure is one line on the error stream and exit status 1.
+// Every failure is one line on the error stream and exit status 1; a stream that --follow does not find is 2.
 #include <iosfwd>
 #include <string>
 #include <vector>
