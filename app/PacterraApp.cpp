@@ -8,6 +8,8 @@
 #include "res/analyser/Resources.h"
 #include "res/analyser/resource.h"
 
+#include <cstdio>
+
 CPacterraApp::CPacterraApp() : CWinApp(kAppTitle)
 {
     OnCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
@@ -57,6 +59,8 @@ bool CPacterraApp::InitInstance()
         return false;
 
     const CCommandLineInfo info = CCommandLineInfo::Parse(m_args);
+    for (const CString& note : info.m_notes)
+        std::fprintf(stderr, "pacterra: %s\n", note.GetString());
     if (!ProcessShellCommand(info))
         return false;
     // A print switch prints and ends: the window is never shown.

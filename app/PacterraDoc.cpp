@@ -42,6 +42,7 @@ bool CPacterraDoc::GetPacketData(int number, CWordArray* target) const
 
 void CPacterraDoc::RemoveAllPackets()
 {
+    UpdateAllViews(nullptr, kHintDeletingContents);
     m_index.Clear();
     for (int n = m_packets.GetCount(); n > 0; --n)
         delete m_packets.RemoveHead();

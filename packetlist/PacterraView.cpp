@@ -116,6 +116,14 @@ void CPacterraView::OnInitialUpdate()
     InitPrinting();
 }
 
+void CPacterraView::OnUpdate(CDocumentObserver*, long hint, CObject*)
+{
+    if (hint != CDocument::kHintDeletingContents)
+        return;
+    m_pModel->RemoveAll();
+    m_shownRow = QPersistentModelIndex();
+}
+
 void CPacterraView::SetupList()
 {
     if (m_bListReady)

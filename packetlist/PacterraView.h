@@ -33,6 +33,8 @@ public:
     QWidget* GetWidget() override { return this; }
 
     void OnInitialUpdate() override;
+    // Lets go of every row before the document deletes its records.
+    void OnUpdate(CDocumentObserver* sender, long hint, CObject* hintObject) override;
     // One-time set-up of the list: colours, columns, the engine's receiver and the adapter list.
     void SetupList();
     // Empties the list and refills it from the document, head to tail.

@@ -1,5 +1,6 @@
 #include "framework/ui/ViewPrinting.h"
 
+#include "framework/AtomicFile.h"
 #include "framework/MessageBox.h"
 #include "framework/ui/PrintDialogs.h"
 #include "framework/ui/PrintPreview.h"
@@ -130,23 +131,9 @@ bool CViewPrinting::PrintTo(const CString& printerName)
 {
     QPrinter& printer = GetPrinter();
     const QString name = fromLocal(printerName);
-    QString createdFile; // a PDF file this job creates, removed again if the job fails
     if (name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
-        const QString path = QFileInfo(name).absoluteFilePath();
-        // Open the file here, without emptying it, so a bad path gives our message and not the painter's.
-        const bool existed = QFile::exists(path);
-        QFile probe(path);
-        if (!probe.open(QIODevice::WriteOnly | QIODevice::Append)) {
-            CString text;
-            text.Format(kPrintFailed, (toLocal(path) + ": " + toLocal(probe.errorString())).GetString());
-            AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
-            return false;
-        }
-        probe.close();
-        if (!existed)
-            createdFile = path;
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(path);
+        printer.setOutputFileName(QFileInfo(name).absoluteFilePath());
     } else {
         const QPrinterInfo info = name.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(name);
         if (info.isNull()) {
@@ -164,24 +151,70 @@ bool CViewPrinting::PrintTo(const CString& printerName)
     }
     CPrintInfo job(&printer);
     job.m_bDirect = true;
-    if (RunJob(job))
-        return true;
-    if (!createdFile.isEmpty())
-        QFile::remove(createdFile);
-    return false;
+    return RunJob(job);
 }
 
 bool CViewPrinting::RunJob(CPrintInfo& info)
 {
     if (!OnPreparePrinting(&info))
         return false;
+    QPrinter* printer = info.m_pPD;
+    const bool toFile = !info.m_bPreview && printer->outputFormat() == QPrinter::PdfFormat
+                        && !printer->outputFileName().isEmpty();
+    if (toFile)
+        return PrintToFile(info);
     switch (PrintPages(info)) {
-    case Printed: return true;
+    case Printed:
+    case Empty: return true;
     case Cancelled: return false;
     case Failed: break;
     }
     reportFailure(*info.m_pPD);
     return false;
+}
+
+bool CViewPrinting::PrintToFile(CPrintInfo& info)
+{
+    // The PDF engine writes its file without telling of a failed write: it writes a file of ours beside
+    // the target instead, which replaces the target only once it is checked complete and on the disk.
+    QPrinter* printer = info.m_pPD;
+    const QString target = printer->outputFileName();
+    CAtomicFile file(target.toLocal8Bit().toStdString());
+    QString reason;
+    if (file.open(QIODevice::WriteOnly)) {
+        printer->setOutputFileName(QString::fromLocal8Bit(file.GetTempPath().c_str()));
+        const JobResult result = PrintPages(info);
+        printer->setOutputFileName(target);
+        if (result == Empty || result == Cancelled) {
+            // Nothing to print, or the user's own choice: no file and no complaint.
+            file.cancelWriting();
+            return result == Empty;
+        }
+        if (result == Failed)
+            reason = QStringLiteral("the pages could not be drawn");
+        else if (!IsCompletePdf(file.GetTempPath()))
+            reason = QStringLiteral("the file was not written completely");
+        else if (file.commit())
+            return true;
+        else
+            reason = file.errorString();
+        file.cancelWriting();
+    } else {
+        reason = file.errorString();
+    }
+    CString text;
+    text.Format(kPrintFailed, (toLocal(target) + ": " + toLocal(reason)).GetString());
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    return false;
+}
+
+bool CViewPrinting::IsCompletePdf(const std::string& path)
+{
+    // A PDF file ends with its end-of-file marker (and a line end); a cut file does not.
+    QFile file(QString::fromLocal8Bit(path.c_str()));
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 8 || !file.seek(std::max<qint64>(0, file.size() - 64)))
+        return false;
+    return file.read(64).trimmed().endsWith("%%EOF");
 }
 
 CViewPrinting::JobResult CViewPrinting::PrintPages(CPrintInfo& info)
@@ -202,7 +235,7 @@ CViewPrinting::JobResult CViewPrinting::PrintPages(CPrintInfo& info)
         last = std::min(last, static_cast<UINT>(printer->toPage()));
     if (first > last) { // a range past the last page: nothing to print
         OnEndPrinting(&measure, &info);
-        return Printed;
+        return Empty;
     }
     measure.end();
 

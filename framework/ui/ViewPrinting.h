@@ -7,6 +7,7 @@
 #include "framework/ui/PrintInfo.h"
 
 #include <memory>
+#include <string>
 
 class QPainter;
 class QPrinter;
@@ -52,9 +53,13 @@ protected:
 private:
     // Prepares the job and prints its pages on `info.m_pPD`.
     bool RunJob(CPrintInfo& info);
-    enum JobResult { Printed, Cancelled, Failed };
-    // Begin, the pages in the printer's range with a progress box that can cancel them, end. Failed when the
-    // device cannot be painted on.
+    enum JobResult { Printed, Empty, Cancelled, Failed };
+    // The job on a printer that writes a PDF file: the file is replaced only by a complete one; a failed
+    // job leaves no partial output and says why.
+    bool PrintToFile(CPrintInfo& info);
+    static bool IsCompletePdf(const std::string& path);
+    // Begin, the pages in the printer's range with a progress box that can cancel them, end. Empty when the
+    // range holds no page (no job is started); Failed when the device cannot be painted on.
     JobResult PrintPages(CPrintInfo& info);
 
     std::unique_ptr<QPrinter> m_pPrinter;

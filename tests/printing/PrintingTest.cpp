@@ -3,6 +3,7 @@
 #include "app/PacterraApp.h"
 
 #include "FakeDeviceList.h"
+#include "FileSizeLimit.h"
 #include "FrameBuilder.h"
 #include "MessageRecorder.h"
 #include "app/PacterraDoc.h"
@@ -683,6 +684,52 @@ TEST_F(Printing, ProgressBoxCancelsBetweenPages)
 
     ASSERT_TRUE(View()->OnFilePrint());
     EXPECT_EQ(pdfPages(pdf).size(), 3);
+}
+
+// On a full disk (a file-size limit in a child process) a PDF job fails with the reason and leaves no
+// partial output: a file that was there stays as it was, a new one is not created.
+TEST_F(Printing, PdfOnAFullDiskFailsAndLeavesNoPartialFile)
+{
+    const QString list = WriteCapture("list.cap", 120);
+    const QString kept = File("kept.pdf");
+    QFile old(kept);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly) && old.write("previous") == 8);
+    old.close();
+    const QStringList before = QDir(m_files.path()).entryList(QDir::Files | QDir::Hidden);
+
+    // Print to File from the window, through the print dialog.
+    ASSERT_TRUE(Start({list.toLocal8Bit().constData()}));
+    View()->GetPrinter().setOutputFormat(QPrinter::PdfFormat);
+    m_dialogs.m_outputFile = kept;
+    const auto child = FileSizeLimit::InChild(4000, [&](int report) {
+        // A forked child has none of the raster engine's worker threads: nothing may paint in it, and the
+        // job serves the window's events between pages.
+        for (QWidget* window : QApplication::topLevelWidgets())
+            window->hide();
+        const bool printed = View()->OnFilePrint();
+        for (const CString& text : m_recorder.m_texts)
+            FileSizeLimit::Report(report, text.str() + "\n");
+        return printed ? 1 : 0;
+    });
+    EXPECT_EQ(child.status, 0) << "the job was reported as printed";
+    EXPECT_EQ(child.report.rfind("Printing failed: " + kept.toStdString() + ": ", 0), 0u) << child.report;
+    EXPECT_EQ(old.open(QIODevice::ReadOnly) ? old.readAll() : QByteArray(), "previous");
+
+    // The print switch, in the program itself: one line on stderr, a failing status, no file.
+    const QString fresh = File("fresh.pdf");
+    QProcess process;
+    FileSizeLimit::ForProcess(process, 4000);
+    process.start(QStringLiteral(PACTERRA_PROGRAM), {QStringLiteral("-pt"), list, fresh});
+    ASSERT_TRUE(process.waitForFinished(120000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    EXPECT_TRUE(err.contains(QStringLiteral("Printing failed: ") + fresh + QStringLiteral(": "))) << err.toStdString();
+    EXPECT_EQ(QDir(m_files.path()).entryList(QDir::Files | QDir::Hidden), before);
+
+    // Without the limit the same job writes the whole file.
+    ASSERT_TRUE(PrintTo(fresh));
+    EXPECT_TRUE(pdfPages(fresh).value(0).contains(kMacSource));
 }
 
 // The real dialogs behind the seam: Print Setup keeps its choices with an "OK" button, and the preview

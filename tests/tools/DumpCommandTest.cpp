@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "FrameBuilder.h"
 #include "app/PacterraDoc.h"
 #include "tools/pacterra-dump/DumpCommand.h"
@@ -192,6 +193,25 @@ TEST_F(DumpCommandTest, CopyGivesTheSameBytes)
     EXPECT_FALSE(readFile(m_file).isEmpty());
 
     expectFailure(run({"--copy", path("no/such/folder/copy.cap"), m_cap}), "pacterra-dump: Failed to save document.");
+}
+
+// The program on a full disk (a file-size limit): one line with the reason, a failing status, the old file.
+TEST_F(DumpCommandTest, CopyOnAFullDiskFailsAndKeepsTheOldFile)
+{
+    const QString copy = m_dir.filePath("copy.cap");
+    writeFile(copy, "previous contents");
+    QProcess process;
+    FileSizeLimit::ForProcess(process, static_cast<rlim_t>(readFile(m_file).size() - 16));
+    process.start(PACTERRA_DUMP_PATH, {"--copy", copy, m_file});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+    const std::string err = process.readAllStandardError().toStdString();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.rfind("pacterra-dump: Failed to save document.", 0), 0u) << err;
+    EXPECT_NE(err.find("File too large"), std::string::npos) << err;
+    EXPECT_EQ(readFile(copy), "previous contents");
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"capture.cap", "copy.cap"}));
 }
 
 TEST_F(DumpCommandTest, BadFilesGiveOneLine)
