@@ -8,6 +8,8 @@
 #include "res/analyser/Resources.h"
 #include "res/analyser/resource.h"
 
+#include <cstdio>
+
 CPacterraApp::CPacterraApp() : CWinApp(kAppTitle)
 {
     OnCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
@@ -49,10 +51,9 @@ bool CPacterraApp::InitInstance()
         }
         return frame;
     };
-    docTemplate.m_createView = [this](CFrameWnd* frame, CDocument* doc) -> CView* {
+    docTemplate.m_createView = [this](CFrameWnd* frame, CDocument*) -> CView* {
         auto* mainFrame = static_cast<CMainFrame*>(frame);
         auto* view = new CPacterraView(mainFrame);
-        mainFrame->SetFieldRangeSource(static_cast<CPacterraDoc*>(doc));
         frame->SetCentralView(view);
         // The print switches print the opened file through the view, on its printer.
         m_printDocument = [view](const CString& printer) { return view->PrintTo(printer); };
@@ -65,6 +66,8 @@ bool CPacterraApp::InitInstance()
         return false;
 
     const CCommandLineInfo info = CCommandLineInfo::Parse(m_args);
+    for (const CString& note : info.m_notes)
+        std::fprintf(stderr, "pacterra: %s\n", note.GetString());
     if (!ProcessShellCommand(info))
         return false;
     // A print switch prints and ends: the window is never shown.

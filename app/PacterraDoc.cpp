@@ -18,6 +18,12 @@ bool CPacterraDoc::AddPacket(int number, const BYTE* bytes, int length, CString 
         auto packet = std::make_unique<CPacketObj>(&m_arena);
         packet->SetPacket(number, bytes, length, std::move(time), captured);
         m_packets.AddTail(packet.get());
+        try {
+            m_index.Add(packet.get());
+        } catch (const std::bad_alloc&) {
+            m_packets.RemoveTail();
+            throw;
+        }
         packet.release();
     } catch (const std::bad_alloc&) {
         return false;
@@ -27,21 +33,29 @@ bool CPacterraDoc::AddPacket(int number, const BYTE* bytes, int length, CString 
 
 bool CPacterraDoc::GetPacketData(int number, CWordArray* target) const
 {
-    for (const CObject* object : m_packets) {
-        const auto* packet = static_cast<const CPacketObj*>(object);
-        if (packet && packet->GetId() == number) {
-            packet->CopyData(target);
-            return true;
-        }
-    }
-    return false;
+    const CPacketObj* packet = FindPacket(number);
+    if (!packet)
+        return false;
+    packet->CopyData(target);
+    return true;
 }
 
 void CPacterraDoc::RemoveAllPackets()
 {
+    UpdateAllViews(nullptr, kHintDeletingContents);
+    m_index.Clear();
     for (int n = m_packets.GetCount(); n > 0; --n)
         delete m_packets.RemoveHead();
     m_arena.Release();
+}
+
+void CPacterraDoc::IndexPackets()
+{
+    // Rebuilt from the head, so that the first of a repeated number wins as it does when appending.
+    m_index.Clear();
+    for (const CObject* object : m_packets)
+        if (object)
+            m_index.Add(static_cast<const CPacketObj*>(object));
 }
 
 bool CPacterraDoc::OnNewDocument()
@@ -62,6 +76,31 @@ void CPacterraDoc::DeleteContents()
 void CPacterraDoc::Serialize(CArchive& ar)
 {
     ar.m_pLoadMemory = &m_arena;
-    m_packets.Serialize(ar, RUNTIME_CLASS(CPacketObj));
+    try {
+        m_packets.Serialize(ar, RUNTIME_CLASS(CPacketObj));
+    } catch (...) {
+        ar.m_pLoadMemory = nullptr;
+        if (ar.IsLoading())
+            IndexPackets();
+        throw;
+    }
     ar.m_pLoadMemory = nullptr;
+    if (ar.IsLoading())
+        IndexPackets();
+}
+
+bool CPacterraDoc::SavePackets(const std::vector<const CPacketObj*>& records, const CString& path)
+{
+    CPacterraDoc copy;
+    copy.OnNewDocument();
+    std::vector<BYTE> bytes;
+    for (const CPacketObj* record : records) {
+        const CWordArray& data = record->GetData();
+        bytes.resize(static_cast<std::size_t>(data.GetSize()));
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<BYTE>(data.GetData()[i]);
+        if (!copy.AddPacket(record->GetId(), bytes.data(), record->GetLength(), record->GetTime(), data.GetSize()))
+            return false;
+    }
+    return copy.OnSaveDocument(path);
 }

@@ -1,14 +1,16 @@
 #pragma once
 // CPacterraDoc: the capture document, the ordered store of every accepted frame.
-#include "decode/FieldRangeSource.h"
+#include "app/PacketIndex.h"
 #include "framework/Arena.h"
 #include "framework/Document.h"
 #include "framework/ObList.h"
 #include "framework/WordArray.h"
 
+#include <vector>
+
 class CPacketObj;
 
-class CPacterraDoc : public CDocument, public CFieldRangeSource {
+class CPacterraDoc : public CDocument {
 public:
     CPacterraDoc() = default;
     ~CPacterraDoc() override;
@@ -21,26 +23,37 @@ public:
     // Appends the bytes of the first record (from the head) numbered `number` to target;
     // false, with target untouched, when no record has that number.
     bool GetPacketData(int number, CWordArray* target) const;
+    // The first record (from the head) numbered `number`, or null; found through an index, not a walk.
+    const CPacketObj* FindPacket(int number) const { return m_index.Find(number); }
     void RemoveAllPackets();
     const CObList* GetPacketList() const { return &m_packets; }
 
-    // Byte ranges of the explorer tree's items (PacterraDocRanges.cpp). Each length operation fetches the
-    // packet again; a number the document does not hold, or a packet without bytes, gives 0.
+    // Byte ranges of the explorer tree's items (PacterraDocRanges.cpp), for the packet that the top-level text
+    // numbers; a number the document does not hold, or a packet without bytes, gives 0.
     // The range of an item from its top-level, parent and own text; false (and 0, 0) when it has none.
     bool GetFieldByteRange(const CString& top, const CString& parent, const CString& item, int& first,
-                           int& last) const override;
+                           int& last) const;
     int GetIpHeaderLength(int number) const;
     int GetIpOptionsLength(int number) const;
     int GetTcpOptionsLength(int number) const;
     // The TCP or UDP payload of the packet: its length, with its first and last byte; 0 when there is none.
     int GetDataByteRange(int number, int& first, int& last) const;
 
+    // Saves copies of the records, in this order, as a capture file of their own (numbers, times and lengths
+    // as they are); this document stays as it is. False when memory ran out or the save failed (which tells
+    // the user why).
+    static bool SavePackets(const std::vector<const CPacketObj*>& records, const CString& path);
+
     bool OnNewDocument() override;
     void DeleteContents() override;
     void Serialize(CArchive& ar) override;
 
 private:
+    void IndexPackets();
+
     CObList m_packets{10};
     // The frame bytes of every record; freed with the records.
     CArena m_arena;
+    // Kept with m_packets: every append, load and removal goes through this class.
+    CPacketIndex m_index;
 };

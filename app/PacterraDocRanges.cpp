@@ -1,39 +1,46 @@
-// The field byte ranges of CPacterraDoc. The rules live in decode/; the document only fetches the packet.
+// The field byte ranges of CPacterraDoc. The rules live in decode/; the document only finds the packet.
 #include "app/PacterraDoc.h"
 
+#include "app/PacketObj.h"
 #include "decode/FieldByteRange.h"
 #include "decode/FrameFieldLengths.h"
 
-#include <vector>
+#include <memory>
 
 namespace {
-// The packet's bytes: the low byte of every element; empty when the document has no such packet.
-std::vector<BYTE> fetch(const CPacterraDoc& doc, int number)
+const CWordArray& frameOf(const CPacterraDoc& doc, int number)
 {
-    CWordArray data;
-    doc.GetPacketData(number, &data);
-    return data.ToBytes();
+    static const CWordArray none;
+    const CPacketObj* packet = doc.FindPacket(number);
+    return packet ? packet->GetData() : none;
 }
 
-CFrameFieldLengths lengthsOf(const std::vector<BYTE>& bytes)
-{
-    return CFrameFieldLengths(bytes.data(), static_cast<int>(bytes.size()));
-}
-
-// Asks the document itself, so that every length is looked up afresh.
+// Answers for the number asked, from one copy of that packet's bytes however many lengths a range needs.
 class CDocLengths : public CFieldLengths {
 public:
     explicit CDocLengths(const CPacterraDoc& doc) : m_doc(doc) {}
-    int GetIpHeaderLength(int number) const override { return m_doc.GetIpHeaderLength(number); }
-    int GetIpOptionsLength(int number) const override { return m_doc.GetIpOptionsLength(number); }
-    int GetTcpOptionsLength(int number) const override { return m_doc.GetTcpOptionsLength(number); }
+    int GetIpHeaderLength(int number) const override { return Of(number).GetIpHeaderLength(number); }
+    int GetIpOptionsLength(int number) const override { return Of(number).GetIpOptionsLength(number); }
+    int GetTcpOptionsLength(int number) const override { return Of(number).GetTcpOptionsLength(number); }
     int GetDataByteRange(int number, int& first, int& last) const override
     {
-        return m_doc.GetDataByteRange(number, first, last);
+        return Of(number).GetDataByteRange(number, first, last);
     }
+    CFrameLayout GetFrameLayout(int number) const override { return Of(number).GetFrameLayout(number); }
 
 private:
+    const CFieldLengths& Of(int number) const
+    {
+        if (!m_lengths || m_number != number) {
+            m_lengths = std::make_unique<CStoredFrameLengths>(frameOf(m_doc, number));
+            m_number = number;
+        }
+        return *m_lengths;
+    }
+
     const CPacterraDoc& m_doc;
+    mutable int m_number = 0;
+    mutable std::unique_ptr<CStoredFrameLengths> m_lengths;
 };
 }
 
@@ -45,24 +52,20 @@ bool CPacterraDoc::GetFieldByteRange(const CString& top, const CString& parent, 
 
 int CPacterraDoc::GetIpHeaderLength(int number) const
 {
-    const auto bytes = fetch(*this, number);
-    return lengthsOf(bytes).GetIpHeaderLength(number);
+    return CStoredFrameLengths(frameOf(*this, number)).GetIpHeaderLength(number);
 }
 
 int CPacterraDoc::GetIpOptionsLength(int number) const
 {
-    const auto bytes = fetch(*this, number);
-    return lengthsOf(bytes).GetIpOptionsLength(number);
+    return CStoredFrameLengths(frameOf(*this, number)).GetIpOptionsLength(number);
 }
 
 int CPacterraDoc::GetTcpOptionsLength(int number) const
 {
-    const auto bytes = fetch(*this, number);
-    return lengthsOf(bytes).GetTcpOptionsLength(number);
+    return CStoredFrameLengths(frameOf(*this, number)).GetTcpOptionsLength(number);
 }
 
 int CPacterraDoc::GetDataByteRange(int number, int& first, int& last) const
 {
-    const auto bytes = fetch(*this, number);
-    return lengthsOf(bytes).GetDataByteRange(number, first, last);
+    return CStoredFrameLengths(frameOf(*this, number)).GetDataByteRange(number, first, last);
 }

@@ -1,17 +1,24 @@
 // Live capture through the analyser's whole path: engine → the view's OnPacketArrived → document and list,
-// with the window showing the live list (offscreen) and the buffer setting at 99 (100 MB). Reports the highest
-// rate at which every offered frame is stored with no kernel drop. Needs root (veth pair, capture).
+// with the window showing the live list (offscreen) and the buffer setting at 99 (100 MB). Both ways the engine
+// gets its frames, in one run: the device opened by the engine itself ("direct"), and the capture program's
+// pcap stream ("stream", how the window captures). Each trial sends a fixed burst that fits the buffer
+// (1 000 000 frames of 64 bytes, 60 000 of 1514) at a rate that rises from trial to trial; the result is, per
+// path, the highest rate at which the whole burst was stored with no loss. Needs root (veth pair, capture).
 //
-//   analyser_capture_bench --framegen PATH [--size 64] [--seconds 5] [--steps 4]
+//   analyser_capture_bench --framegen PATH [--size 64] [--burst N] [--from RATE] [--factor 1.25] [--dump PATH]
+//                          [--filter EXPR]
+//
+// With --filter, the list shows only the rows that match a display filter, judged as they arrive.
 #include "VethRig.h"
 #include "app/PacterraApp.h"
 #include "app/PacterraDoc.h"
+#include "capture/DeviceListSource.h"
 #include "frame/MainFrame.h"
 #include "packetlist/PacterraView.h"
 #include "res/analyser/resource.h"
-#include "capture/DeviceListSource.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <cstdio>
@@ -43,10 +50,17 @@ void Settle(int ms)
 }
 
 struct Trial {
-    double rate = 0, offered = 0;
+    double offered = 0; // frames/s the generator achieved
     quint64 frames = 0, stored = 0, drops = 0;
     bool full = false;
-    bool lossless() const { return frames > 0 && stored == frames && drops == 0 && !full; }
+    bool lossless(quint64 burst) const { return frames == burst && stored == frames && drops == 0 && !full; }
+};
+
+struct Path {
+    const char* name;
+    std::vector<CString> program; // empty: the engine opens the device itself
+    double best = 0;              // highest loss-free rate so far
+    bool lost = false;            // a trial lost frames: no higher rate is tried
 };
 }
 
@@ -55,19 +69,30 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
     QString framegen;
-    int size = 64, steps = 4;
-    double seconds = 5;
+    QString dump = PACTERRA_DUMP_PATH;
+    int size = 64;
+    quint64 burst = 0;
+    double from = 0, factor = 1.25;
+    QString displayFilter;
     const QStringList args = qapp.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == "--framegen") framegen = args[i + 1];
         else if (args[i] == "--size") size = args[i + 1].toInt();
-        else if (args[i] == "--seconds") seconds = args[i + 1].toDouble();
-        else if (args[i] == "--steps") steps = args[i + 1].toInt();
+        else if (args[i] == "--burst") burst = args[i + 1].toULongLong();
+        else if (args[i] == "--from") from = args[i + 1].toDouble();
+        else if (args[i] == "--factor") factor = args[i + 1].toDouble();
+        else if (args[i] == "--dump") dump = args[i + 1];
+        else if (args[i] == "--filter") displayFilter = args[i + 1];
     }
-    if (framegen.isEmpty() || geteuid() != 0) {
-        std::fprintf(stderr, "usage (as root): analyser_capture_bench --framegen PATH [--size 64] [--seconds 5] [--steps 4]\n");
+    if (framegen.isEmpty() || geteuid() != 0 || factor <= 1) {
+        std::fprintf(stderr, "usage (as root): analyser_capture_bench --framegen PATH [--size 64] [--burst N] "
+                             "[--from RATE] [--factor 1.25] [--dump PATH] [--filter EXPR]\n");
         return 2;
     }
+    if (burst == 0)
+        burst = size <= 64 ? 1000000 : 60000;
+    if (from <= 0)
+        from = size <= 64 ? 200000 : 20000;
     Veth veth;
     if (!veth.ok) {
         std::fprintf(stderr, "cannot set up the veth pair\n");
@@ -81,60 +106,78 @@ int main(int argc, char** argv)
         return 1;
     CMainFrame* frame = app.GetMainFrame();
     CPacterraView* view = app.GetPacketView();
+    CCaptureEngine& engine = view->GetEngine();
     auto* doc = static_cast<CPacterraDoc*>(app.GetDocument());
     frame->SendCommand(ID_TOOLS_OTHERS); // the generator's frames carry an EtherType of their own
+    if (!displayFilter.isEmpty() && !view->ApplyDisplayFilter(CString(displayFilter.toStdString()))) {
+        std::fprintf(stderr, "the display filter does not compile\n");
+        return 2;
+    }
     frame->resize(1100, 700);
     frame->show();
 
-    auto run = [&](double rate) {
+    auto run = [&](const Path& path, double rate) {
         Trial t;
-        t.rate = rate;
         doc->SetModifiedFlag(false);
         app.OnFileNew();
         view->GetArrival().SetBufferSize(99);
+        engine.SetCaptureProgram(path.program);
         frame->SendCommand(ID_START_CAPTURE);
-        for (int i = 0; i < 50 && view->GetEngine().GetFramesRead() == 0 && view->GetEngine().IsCapturing(); ++i)
+        // Until the run reads (the first frames may pass before the device is open), then what it read goes.
+        for (int i = 0; i < 50 && engine.GetFramesRead() == 0 && engine.IsCapturing(); ++i)
             GenerateFrames(veth, framegen, size, 1000, 0.2), Settle(100);
         Settle(1200);
         const quint64 storedBefore = static_cast<quint64>(doc->GetPacketList()->GetCount());
         const quint64 before = veth.RxPackets();
-        GenerateFrames(veth, framegen, size, rate, seconds);
+        const double seconds = static_cast<double>(burst) / rate;
+        QElapsedTimer clock;
+        clock.start();
+        GenerateFrames(veth, framegen, size, rate, seconds * 2 + 5, burst);
+        t.offered = static_cast<double>(burst) / (static_cast<double>(clock.nsecsElapsed()) / 1e9);
         t.frames = veth.RxPackets() - before;
         for (quint64 last = ~0ull, now = 0; (now = doc->GetPacketList()->GetCount() - storedBefore) != last;) {
             last = now;
             Settle(1500);
         }
-        t.full = !view->GetEngine().IsCapturing();
+        t.full = !engine.IsCapturing();
         frame->SendCommand(ID_STOP_CAPTURE);
         DWORD received = 0, dropped = 0;
-        view->GetEngine().GetCaptureStats(received, dropped);
+        engine.GetCaptureStats(received, dropped); // the direct path's kernel counters; the stream has none here
         t.stored = doc->GetPacketList()->GetCount() - storedBefore;
         t.drops = dropped;
-        t.offered = static_cast<double>(t.frames) / seconds;
-        std::printf("  analyser asked %9.0f/s  offered %9.0f/s  frames %9llu  stored %9llu  kernel drops %6llu%s  %s\n",
-                    t.rate, t.offered, static_cast<unsigned long long>(t.frames),
+        std::printf("  %-6s asked %9.0f/s  offered %9.0f/s  frames %8llu  stored %8llu  kernel drops %6llu%s  %s\n",
+                    path.name, rate, t.offered, static_cast<unsigned long long>(t.frames),
                     static_cast<unsigned long long>(t.stored), static_cast<unsigned long long>(t.drops),
-                    t.full ? "  BUFFER FULL" : "", t.lossless() ? "loss-free" : "LOSS");
+                    t.full ? "  BUFFER FULL" : "", t.lossless(burst) ? "loss-free" : "LOSS");
         std::fflush(stdout);
         return t;
     };
 
-    std::printf("frames of %d bytes, %g s per trial, buffer 100 MB\n", size, seconds);
-    const Trial top = run(0);
-    double best = top.lossless() ? top.offered : 0, low = 0, high = top.offered;
-    if (!top.lossless()) {
-        for (int i = 0; i < steps; ++i) {
-            const double rate = low > 0 ? (low + high) / 2 : high / 2;
-            const Trial t = run(rate);
-            if (t.lossless()) {
-                best = t.offered;
-                low = rate;
-            } else {
-                high = rate;
-            }
+    std::printf("bursts of %llu frames of %d bytes, buffer 100 MB, rates from %.0f/s rising by %.2f, "
+                "display filter '%s'\n",
+                static_cast<unsigned long long>(burst), size, from, factor, displayFilter.toStdString().c_str());
+    Path paths[] = {{"direct", {}}, {"stream", {CString(dump.toStdString())}}};
+    // The paths take turns at every rate, so that both see the same machine.
+    for (double rate = from; !(paths[0].lost && paths[1].lost); rate *= factor) {
+        bool generatorKeptUp = false;
+        for (Path& path : paths) {
+            if (path.lost)
+                continue;
+            const Trial t = run(path, rate);
+            generatorKeptUp = generatorKeptUp || t.offered >= 0.9 * rate;
+            if (t.lossless(burst))
+                path.best = std::max(path.best, t.offered);
+            else
+                path.lost = true;
         }
+        if (!generatorKeptUp)
+            break; // beyond what the generator can send
     }
-    std::printf("RESULT size %d: analyser %s%.0f frames/s stored loss-free\n", size, top.lossless() ? ">=" : "", best);
+    for (const Path& path : paths)
+        std::printf("RESULT size %d: %s %s%.0f frames/s, whole burst stored loss-free\n", size, path.name,
+                    path.lost ? "" : ">=", path.best);
+    if (paths[0].best > 0)
+        std::printf("RESULT size %d: stream / direct = %.2f\n", size, paths[1].best / paths[0].best);
     doc->SetModifiedFlag(false);
     return 0;
 }

@@ -1,7 +1,8 @@
 // Frame generator for the capture benchmark: sends Ethernet frames through an AF_PACKET socket, as fast as
 // it can or at a set rate, in sendmmsg batches.
 //
-//   pacterra_framegen DEVICE SIZE RATE SECONDS     (RATE 0: as fast as possible)
+//   pacterra_framegen DEVICE SIZE RATE SECONDS [COUNT]   (RATE 0: as fast as possible; COUNT: stop after
+//                                                        that many frames, a burst)
 //
 // Every frame: broadcast destination, source 02:00:00:00:00:01, EtherType 0x88B5, then a 64-bit sequence
 // number (host order) from 0. Prints "sent N" at the end.
@@ -10,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -20,14 +22,15 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: %s DEVICE SIZE RATE SECONDS\n", argv[0]);
+    if (argc != 5 && argc != 6) {
+        std::fprintf(stderr, "usage: %s DEVICE SIZE RATE SECONDS [COUNT]\n", argv[0]);
         return 2;
     }
     const char* device = argv[1];
     const int size = std::atoi(argv[2]);
     const double rate = std::atof(argv[3]);
     const double seconds = std::atof(argv[4]);
+    const std::uint64_t count = argc == 6 ? std::strtoull(argv[5], nullptr, 10) : UINT64_MAX;
     if (size < 60 || size > 9000 || rate < 0 || seconds <= 0) {
         std::fprintf(stderr, "bad arguments\n");
         return 2;
@@ -64,7 +67,8 @@ int main(int argc, char** argv)
     const auto start = Clock::now();
     const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     std::uint64_t sent = 0;
-    while (Clock::now() < end) {
+    while (Clock::now() < end && sent < count) {
+        const int batch = static_cast<int>(std::min<std::uint64_t>(kBatch, count - sent));
         if (rate > 0) {
             // Pace: the batch goes when its first frame is due.
             const auto due = start + std::chrono::duration_cast<Clock::duration>(
@@ -76,13 +80,13 @@ int main(int argc, char** argv)
                 while (Clock::now() < due) {
                 }
         }
-        for (int i = 0; i < kBatch; ++i) {
+        for (int i = 0; i < batch; ++i) {
             const std::uint64_t sequence = sent + static_cast<std::uint64_t>(i);
             std::memcpy(frames[static_cast<std::size_t>(i)].data() + 14, &sequence, sizeof sequence);
         }
         int done = 0;
-        while (done < kBatch) {
-            const int n = sendmmsg(fd, messages.data() + done, static_cast<unsigned>(kBatch - done), 0);
+        while (done < batch) {
+            const int n = sendmmsg(fd, messages.data() + done, static_cast<unsigned>(batch - done), 0);
             if (n < 0) {
                 if (errno == ENOBUFS || errno == EAGAIN || errno == EINTR)
                     continue;
@@ -92,7 +96,7 @@ int main(int argc, char** argv)
             }
             done += n;
         }
-        sent += kBatch;
+        sent += static_cast<std::uint64_t>(batch);
     }
     std::printf("sent %llu\n", static_cast<unsigned long long>(sent));
     return 0;

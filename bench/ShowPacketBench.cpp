@@ -1,9 +1,17 @@
 // Clicking through packets: ShowPacket (explorer tree and hex dump) for 10 000 mixed packets in the main
 // window, and one paint of the dump of a 1514-byte frame. Goal: at most 1 ms per packet shown on average.
+// A click on a row of a document of 1 000 or 1 000 000 records (finding the row's record, the tree, the dump
+// and one field's outline): goal, the same cost at both sizes (within 1.2 x).
 #include "FrameBuilder.h"
+#include "app/PacterraApp.h"
+#include "app/PacterraDoc.h"
 #include "frame/MainFrame.h"
 #include "framework/WordArray.h"
+#include "packetlist/PacterraView.h"
+#include "panes/ExplorerTreeCtrl.h"
+#include "panes/HexCtrl.h"
 #include "panes/HexOutputWnd.h"
+#include "panes/PacketExplorerBar.h"
 #include "panes/PacketOutputBar.h"
 
 #include <QApplication>
@@ -27,12 +35,12 @@ CWordArray ToArray(const std::vector<BYTE>& frame)
 }
 
 // TCP and UDP mostly, some ICMP, ARP and IPv6, at lengths up to a full frame.
-std::vector<CWordArray> MixedPackets()
+std::vector<std::vector<BYTE>> MixedFrames(int count)
 {
     std::mt19937 random(8);
     const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-    std::vector<CWordArray> packets;
-    for (int i = 0; i < kPackets; ++i) {
+    std::vector<std::vector<BYTE>> frames;
+    for (int i = 0; i < count; ++i) {
         const int kind = pick(100);
         std::vector<BYTE> frame;
         if (kind < 55)
@@ -45,11 +53,20 @@ std::vector<CWordArray> MixedPackets()
             frame = FrameBuilder::Arp().build();
         else
             frame = FrameBuilder::Ipv6().withPayload(pick(200)).build();
-        packets.push_back(ToArray(frame));
+        frames.push_back(std::move(frame));
     }
+    return frames;
+}
+
+std::vector<CWordArray> MixedPackets()
+{
+    std::vector<CWordArray> packets;
+    for (const auto& frame : MixedFrames(kPackets))
+        packets.push_back(ToArray(frame));
     return packets;
 }
 
+CPacterraApp* g_app = nullptr;
 CMainFrame* g_frame = nullptr;
 
 void BM_ShowPacket(benchmark::State& state)
@@ -92,20 +109,71 @@ void BM_PaintFullFrameDump(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PaintFullFrameDump)->Unit(benchmark::kMicrosecond);
+
+// The document holds state.range(0) records, 10 000 kinds repeated; the list shows them all. Each iteration
+// selects a random row (as a click does: its record, tree and dump) and then the item "IP Header" (its range
+// outlined in the dump), without painting.
+void BM_ClickRow(benchmark::State& state)
+{
+    const int records = static_cast<int>(state.range(0));
+    static const std::vector<std::vector<BYTE>> frames = MixedFrames(kPackets);
+    g_app->OnFileNew();
+    auto* doc = static_cast<CPacterraDoc*>(g_app->GetDocument());
+    CPacterraView* view = g_app->GetPacketView();
+    for (int i = 0; i < records; ++i) {
+        const auto& frame = frames[static_cast<std::size_t>(i) % frames.size()];
+        doc->AddPacket(i + 1, frame.data(), static_cast<int>(frame.size()), "12:34:56,789012 ");
+    }
+    view->RebuildList();
+    QCoreApplication::processEvents();
+    CExplorerTreeCtrl* tree = g_frame->GetExplorerBar()->GetTreeCtrl();
+    const CHexCtrl& hex = g_frame->GetOutputBar()->GetOutputWnd()->GetHexCtrl();
+    std::mt19937 random(3);
+    for (auto _ : state) {
+        const int row = static_cast<int>(random() % static_cast<unsigned>(records));
+        view->selectRow(row);
+        const auto found = tree->findItems(QStringLiteral("IP Header"), Qt::MatchExactly | Qt::MatchRecursive);
+        if (!found.isEmpty())
+            tree->setCurrentItem(found.first());
+        benchmark::DoNotOptimize(hex.GetSelectionLast());
+    }
+    state.SetItemsProcessed(state.iterations());
+    doc->SetModifiedFlag(false);
+    g_app->OnFileNew();
+}
+BENCHMARK(BM_ClickRow)->Arg(1000)->Arg(1000000)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+// The document's lookup by number, for the callers that ask by number.
+void BM_PacketDataByNumber(benchmark::State& state)
+{
+    const int records = static_cast<int>(state.range(0));
+    const std::vector<BYTE> frame = FrameBuilder::Tcp().withPayload(6).build();
+    CPacterraDoc doc;
+    for (int i = 0; i < records; ++i)
+        doc.AddPacket(i + 1, frame.data(), static_cast<int>(frame.size()), "12:34:56,789012 ");
+    std::mt19937 random(5);
+    for (auto _ : state) {
+        CWordArray data;
+        const int number = 1 + static_cast<int>(random() % static_cast<unsigned>(records));
+        benchmark::DoNotOptimize(doc.GetPacketData(number, &data));
+    }
+    doc.SetModifiedFlag(false);
+}
+BENCHMARK(BM_PacketDataByNumber)->Arg(1000)->Arg(1000000)->Unit(benchmark::kNanosecond);
 }
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    CMainFrame frame;
-    if (!frame.OnCreate())
+    QApplication qapp(argc, argv);
+    CPacterraApp app;
+    if (!app.InitInstance())
         return 1;
-    frame.resize(1100, 720);
-    frame.show();
+    g_app = &app;
+    g_frame = app.GetMainFrame();
+    g_frame->resize(1100, 720);
     QCoreApplication::processEvents();
-    g_frame = &frame;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

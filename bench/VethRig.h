@@ -52,15 +52,20 @@ public:
 };
 
 // Runs the generator in the peer's namespace to the end while the event loop runs: `size`-byte frames at `rate`
-// frames/s (0: as fast as it can) for `seconds`. Returns what it says it sent.
-inline quint64 GenerateFrames(const Veth& veth, const QString& framegen, int size, double rate, double seconds)
+// frames/s (0: as fast as it can) for `seconds`, or until `count` frames are out (0: no count). Returns what it
+// says it sent.
+inline quint64 GenerateFrames(const Veth& veth, const QString& framegen, int size, double rate, double seconds,
+                              quint64 count = 0)
 {
     QProcess generator;
     QEventLoop loop;
     QObject::connect(&generator, &QProcess::finished, &loop, &QEventLoop::quit);
     QObject::connect(&generator, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-    generator.start("ip", {"netns", "exec", veth.ns, framegen, veth.peer, QString::number(size),
-                           QString::number(rate, 'f', 0), QString::number(seconds)});
+    QStringList args{"netns", "exec", veth.ns, framegen, veth.peer, QString::number(size),
+                     QString::number(rate, 'f', 0), QString::number(seconds)};
+    if (count > 0)
+        args << QString::number(count);
+    generator.start("ip", args);
     loop.exec();
     generator.waitForFinished(5000);
     const QString out = generator.readAllStandardOutput();

@@ -22,36 +22,6 @@ void RaiseThreadPriority()
     if (errno == 0)
         (void)setpriority(PRIO_PROCESS, tid, nice - 5);
 }
-
-// Opens the device as pcap_open_live would, with a larger kernel buffer. Null with the reason on failure.
-pcap_t* OpenDevice(const CString& device, CString& reason)
-{
-    char errbuf[PCAP_ERRBUF_SIZE] = {};
-    pcap_t* handle = pcap_create(device.GetString(), errbuf);
-    if (!handle) {
-        reason = errbuf;
-        return nullptr;
-    }
-    pcap_set_snaplen(handle, CCaptureEngine::kSnapshotLength);
-    pcap_set_promisc(handle, 1);
-    pcap_set_timeout(handle, CCaptureEngine::kReadTimeoutMs);
-    pcap_set_buffer_size(handle, CCaptureEngine::kBufferSize);
-    const int status = pcap_activate(handle);
-    if (status < 0) {
-        // The same texts as pcap_open_live gives.
-        const CString detail = pcap_geterr(handle);
-        if (status == PCAP_ERROR)
-            reason.Format("%s: %s", device.GetString(), detail.GetString());
-        else if (detail.IsEmpty())
-            reason.Format("%s: %s", device.GetString(), pcap_statustostr(status));
-        else
-            reason.Format("%s: %s (%s)", device.GetString(), pcap_statustostr(status), detail.GetString());
-        pcap_close(handle);
-        return nullptr;
-    }
-    // A positive status is a warning (e.g. promiscuous mode not supported): the capture works.
-    return handle;
-}
 }
 
 CCaptureEngine::CCaptureEngine()
@@ -128,6 +98,38 @@ void CCaptureEngine::SetDeviceListSource(CDeviceListSource* source)
 
 // ---- Capture ----
 
+namespace {
+// Compiles the expression for the handle and sets it; false with libpcap's message.
+bool ApplyKernelFilter(pcap_t* handle, const CString& expression, CString& reason)
+{
+    bpf_program program{};
+    if (pcap_compile(handle, &program, expression.GetString(), 1, PCAP_NETMASK_UNKNOWN) != 0) {
+        reason = pcap_geterr(handle);
+        return false;
+    }
+    const bool set = pcap_setfilter(handle, &program) == 0;
+    if (!set)
+        reason = pcap_geterr(handle);
+    pcap_freecode(&program);
+    return set;
+}
+}
+
+CString CCaptureEngine::CheckKernelFilter(const CString& expression)
+{
+    pcap_t* dead = pcap_open_dead(DLT_EN10MB, kSnapshotLength);
+    if (!dead)
+        return "cannot check the capture filter";
+    CString reason;
+    bpf_program program{};
+    if (pcap_compile(dead, &program, expression.GetString(), 1, PCAP_NETMASK_UNKNOWN) != 0)
+        reason = pcap_geterr(dead);
+    else
+        pcap_freecode(&program);
+    pcap_close(dead);
+    return reason;
+}
+
 void CCaptureEngine::SetNotifyWindow(CPacketReceiver* receiver)
 {
     m_pReceiver.store(receiver, std::memory_order_release);
@@ -141,7 +143,12 @@ bool CCaptureEngine::Start(CString adapterName)
         m_earlierRuns.push_back(std::move(m_pRun));
     JoinEndedRuns(false);
 
-    auto run = std::make_shared<CCaptureRun>(std::move(adapterName), m_openHook);
+    std::unique_ptr<CCaptureSource> source;
+    if (m_programPlaces.empty())
+        source = std::make_unique<CDeviceSource>(adapterName);
+    else
+        source = std::make_unique<CProgramSource>(adapterName, m_programPlaces, kStopWaitMs);
+    auto run = std::make_shared<CCaptureRun>(std::move(adapterName), std::move(source), m_openHook, m_strKernelFilter);
     try {
         run->m_thread = std::thread(&CCaptureEngine::CaptureThreadProc, this, run);
     } catch (const std::system_error&) {
@@ -157,8 +164,9 @@ bool CCaptureEngine::Stop()
     if (m_pRun) {
         m_pRun->RequestStop();
         // From inside the receiver the thread waits for us: it ends once the receiver returns.
-        if (m_pRun->m_bCapturing.load() && !m_pRun->m_handOver.IsInHandler())
-            m_pRun->m_handOver.WaitForEnd(std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopWaitMs));
+        if (m_pRun->m_bCapturing.load() && !m_pRun->m_handOver.IsInHandler()
+            && !m_pRun->m_handOver.WaitForEnd(std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopWaitMs)))
+            m_pRun->m_pSource->Abandon();
         m_pRun->m_bCapturing.store(false);
     }
     AfxEndWaitCursor();
@@ -183,7 +191,7 @@ DWORD CCaptureEngine::GetFramesRead() const
 bool CCaptureEngine::GetCaptureStats(DWORD& received, DWORD& dropped) const
 {
     received = dropped = 0;
-    return m_pRun && m_pRun->GetStats(received, dropped);
+    return m_pRun && m_pRun->m_pSource->GetStats(received, dropped);
 }
 
 bool CCaptureEngine::IsThreadRunning() const
@@ -222,51 +230,46 @@ void CCaptureEngine::CaptureLoop(const std::shared_ptr<CCaptureRun>& run)
         run->m_openHook(run->m_strAdapterName);
 
     CString reason;
-    pcap_t* handle = OpenDevice(run->m_strAdapterName, reason);
+    CCaptureSource& source = *run->m_pSource;
+    pcap_t* handle = source.Open(reason);
     if (!handle) {
         EndRun(run, reason);
         return;
     }
-    // Only Ethernet II frames are understood.
-    const int linkType = pcap_datalink(handle);
-    if (linkType != DLT_EN10MB) {
-        const char* linkName = pcap_datalink_val_to_name(linkType);
-        if (linkName)
-            reason.Format("%s: link type %s is not Ethernet", run->m_strAdapterName.GetString(), linkName);
-        else
-            reason.Format("%s: link type %d is not Ethernet", run->m_strAdapterName.GetString(), linkType);
-        pcap_close(handle);
+    if (!run->m_strKernelFilter.IsEmpty() && !ApplyKernelFilter(handle, run->m_strKernelFilter, reason)) {
+        CString closing; // the filter's message is the reason, not how the source closed
+        source.Close(closing);
         EndRun(run, reason);
         return;
     }
-    run->SetHandle(handle);
 
     CPacketBatch batch;
     const auto post = [this, run] {
         m_pUiQueue->Post([this, run] { run->m_handOver.Drain(m_pReceiver); });
     };
     while (!run->m_handOver.IsStopSignalled()) {
-        // Copies the frames that are ready (at least one, or none when the read is broken off).
-        const int result = pcap_dispatch(handle, batch.GetRoom(), &CPacketBatch::OnFrame,
-                                         reinterpret_cast<u_char*>(&batch));
+        // Copies the frames that are ready: at least one, or none when a stop broke the wait off or the
+        // stream ended. The device's read waits for frames itself; the stream's source first waits until
+        // whole records are there, so that the read never waits in the middle of a batch.
+        const int wanted = source.Ready(batch.GetRoom());
+        const int result = wanted == 0 ? 0
+            : pcap_dispatch(handle, wanted, &CPacketBatch::OnFrame, reinterpret_cast<u_char*>(&batch));
         if (result == PCAP_ERROR) {
             // The interface went down or away: end the run instead of spinning on the error.
             reason = pcap_geterr(handle);
             break;
         }
-        if (batch.IsEmpty())
+        if (batch.IsEmpty()) {
+            if (source.AtEnd())
+                break;
             continue;
+        }
         run->m_nFramesRead.fetch_add(static_cast<DWORD>(batch.GetCount()), std::memory_order_relaxed);
         if (m_pReceiver.load(std::memory_order_acquire))
             run->m_handOver.Deliver(batch, post);
         batch.Clear();
     }
-
-    pcap_stat stats{};
-    if (pcap_stats(handle, &stats) == 0)
-        run->SetStats(stats.ps_recv, stats.ps_drop);
-    run->SetHandle(nullptr);
-    pcap_close(handle);
+    source.Close(reason);
     EndRun(run, reason);
 }
 

@@ -5,6 +5,7 @@
 // user-interface thread (the thread that created the engine; it must run a Qt event loop). Every public
 // operation is for the user-interface thread. The engine stops a running capture before it goes away.
 #include "capture/AdapterInfo.h"
+#include "capture/CaptureDevice.h"
 #include "capture/PacketReceiver.h"
 #include "framework/ObList.h"
 #include "framework/String.h"
@@ -22,9 +23,9 @@ class CUiThreadQueue;
 class CCaptureEngine {
 public:
     // The capture library's open parameters.
-    static constexpr int kSnapshotLength = 65536;
-    static constexpr int kReadTimeoutMs = 1000;
-    static constexpr int kBufferSize = 64 * 1024 * 1024; // kernel buffer: absorbs bursts of a storing receiver
+    static constexpr int kSnapshotLength = CaptureDevice::kSnapshotLength;
+    static constexpr int kReadTimeoutMs = CaptureDevice::kReadTimeoutMs;
+    static constexpr int kBufferSize = CaptureDevice::kBufferSize;
     static constexpr int kStopWaitMs = 3000;
 
     CCaptureEngine();
@@ -42,12 +43,23 @@ public:
     CString GetAdapterName(CString description) const;
 
     // Capture.
+    // How later runs get their frames: with no places (the default) the engine opens the device itself,
+    // which needs the capture rights in this process; else it runs the capture program, the first of these
+    // files that exists, and reads its stream (CCaptureProgram::Places() is where the window looks). Stop
+    // ends the program too: SIGTERM, then SIGKILL once the stop wait is over.
+    void SetCaptureProgram(std::vector<CString> places) { m_programPlaces = std::move(places); }
+    const std::vector<CString>& GetCaptureProgram() const { return m_programPlaces; }
     // Where frames go; null means frames are read and dropped.
     void SetNotifyWindow(CPacketReceiver* receiver);
-    // Begins a run on the named device; true when its thread was created. Whether the device opens is
-    // known only later: a run that ends by itself leaves the engine idle and posts OnCaptureEnded. Never
-    // waits for the thread of an earlier run that is still going.
+    // Begins a run on the named device; true when its thread was created. Whether the device opens (or the
+    // capture program runs) is known only later: a run that ends by itself leaves the engine idle and posts
+    // OnCaptureEnded. Never waits for the thread of an earlier run that is still going.
     bool Start(CString adapterName);
+    // A kernel capture filter (libpcap's expression language) for later runs, applied to the handle before
+    // any frame is read; empty: none. A run whose filter does not compile on its device ends by itself.
+    void SetKernelFilter(const CString& expression) { m_strKernelFilter = expression; }
+    // libpcap's message for an expression that does not compile for Ethernet; empty when it compiles.
+    static CString CheckKernelFilter(const CString& expression);
     // Ends the current run: waits at most kStopWaitMs for its thread, or not at all from inside the
     // receiver. At most the frame in hand is delivered after it. Always true.
     bool Stop();
@@ -80,6 +92,8 @@ private:
     std::vector<std::shared_ptr<CCaptureRun>> m_earlierRuns; // runs whose thread is not joined yet
     std::atomic<CPacketReceiver*> m_pReceiver{nullptr};
     std::function<void(const CString&)> m_openHook;
+    CString m_strKernelFilter;
+    std::vector<CString> m_programPlaces;
     std::unique_ptr<CUiThreadQueue> m_pUiQueue;
     CDeviceListSource* m_pDeviceSource;
     CObList m_adapters{10}; // owned CAdapterInfo records, in the library's order

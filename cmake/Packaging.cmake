@@ -27,7 +27,17 @@ else()
 endif()
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The X11 platform plugin, which Qt loads at run time, comes with libqt6gui6, a library dependency.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+# setcap gives the capture program its rights at install time.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, libcap2-bin")
+
+# The capture rights: postinst creates the group and grants them to pacterra-dump; postrm removes the group.
+include(GNUInstallDirs)
+set(PACTERRA_PACKAGE_BINDIR "${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}")
+set(PACTERRA_GRANT_SCRIPT "${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBEXECDIR}/pacterra/grant-capture-rights")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/postinst.in ${PROJECT_BINARY_DIR}/debian/postinst @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/postrm ${PROJECT_BINARY_DIR}/debian/postrm COPYONLY)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${PROJECT_BINARY_DIR}/debian/postinst;${PROJECT_BINARY_DIR}/debian/postrm")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 # Only what a plain `cmake --install` installs; components excluded from it (the launcher's medium) stay out.
 set(CPACK_MONOLITHIC_INSTALL ON)

@@ -1,5 +1,6 @@
 #include "decode/FieldByteRange.h"
 
+#include "decode/FrameFieldLengths.h"
 #include "decode/FrameLayout.h"
 
 #include <cctype>
@@ -77,31 +78,117 @@ constexpr CKeyRange kArp[] = {
     {"Target protocol address", 38, 41},
 };
 
-bool find(const CFieldLengths& lengths, const CString& top, const CString& parent, const CString& item, int& first,
-          int& last)
+// From the start of the tag: the 2 bytes after the tag's EtherType, then the EtherType that follows.
+constexpr CKeyRange kVlanTag[] = {
+    {"Priority", 0, 0}, {"Drop eligible", 0, 0}, {"VLAN ID", 0, 1}, {"Type", 2, 3},
+};
+// From the start of the IPv6 header.
+constexpr CKeyRange kIpv6[] = {
+    {"Version", 0, 0}, {"Traffic class", 0, 1}, {"Flow label", 1, 3}, {"Payload length", 4, 5},
+    {"Next header", 6, 6}, {"Hop limit", 7, 7}, {"Source address", 8, 23}, {"Destination address", 24, 39},
+};
+// From the start of an extension header; the variable parts are looked up apart.
+constexpr CKeyRange kExtension[] = {{"Next header", 0, 0}, {"Header length", 1, 1}};
+constexpr CKeyRange kRouting[] = {{"Routing type", 2, 2}, {"Segments left", 3, 3}};
+constexpr CKeyRange kFragment[] = {{"Offset", 2, 3}, {"More fragments", 3, 3}, {"Identification", 4, 7}};
+// From T.
+constexpr CKeyRange kIcmpv6[] = {
+    {"Type", 0, 0}, {"Code", 1, 1}, {"Check Sum", 2, 3}, {"MTU", 4, 7}, {"Pointer", 4, 7}, {"Identifier", 4, 5},
+    {"Seq Number", 6, 7}, {"Target address", 8, 23},
+};
+
+// The number after `prefix` at the start of `text` (ignoring case), followed by ": "; 0 when there is none.
+int ordinal(const CString& text, const char* prefix)
 {
-    if (top.Find("Packet Number:") < 0)
-        return false;
-    const int n = packetNumber(top);
-    if (n <= 0)
-        return false;
+    const CString head(prefix);
+    if (text.GetLength() <= head.GetLength() || text.Left(head.GetLength()).CompareNoCase(prefix) != 0)
+        return 0;
+    int value = 0;
+    const char* p = text.GetString() + head.GetLength();
+    for (; std::isdigit(static_cast<unsigned char>(*p)); ++p) {
+        value = value * 10 + (*p - '0');
+        if (value > 1000)
+            return 0;
+    }
+    return *p == ':' ? value : 0;
+}
+
+// The header node named by `text` that moves with the packet's layout: a VLAN tag or an IPv6 extension
+// header (given in `extension`, when asked for), as the first and last byte of the header. The kind says
+// which table its items use.
+enum class Moving { None, Tag, Extension };
+Moving movingHeader(const CFrameLayout& layout, const CString& text, int& first, int& last,
+                    const CFrameLayout::CExtensionHeader** extension = nullptr)
+{
+    if (const int tag = ordinal(text, "VLAN Tag "); tag > 0 && tag <= layout.VlanTagCount()) {
+        first = CFrameLayout::VlanTagOffset(tag - 1);
+        last = first + frame::kVlanTagLength - 1;
+        return Moving::Tag;
+    }
+    if (const int index = ordinal(text, "Extension Header "); index > 0 && index <= layout.ExtensionHeaderCount()) {
+        const CFrameLayout::CExtensionHeader& header = layout.GetExtensionHeader(index - 1);
+        if (extension)
+            *extension = &header;
+        first = header.offset;
+        last = first + header.length - 1;
+        return Moving::Extension;
+    }
+    return Moving::None;
+}
+
+// The fields of an IPv6 extension header, from its first byte `o`.
+bool extensionField(const CFrameLayout::CExtensionHeader& header, const CString& key, int& first, int& last)
+{
+    const int o = header.offset;
+    const auto range = [&](int a, int b) { first = a; last = b; return true; };
+    switch (header.type) {
+    case frame::kIpv6Fragment:
+        // No length byte: byte 1 is reserved.
+        return key.CompareNoCase("Next header") == 0 ? range(o, o) : lookUp(kFragment, key, o, first, last);
+    case frame::kIpv6Routing:
+        if (key.CompareNoCase("Type-specific data") == 0)
+            return range(o + 4, o + header.length - 1);
+        return lookUp(kExtension, key, o, first, last) || lookUp(kRouting, key, o, first, last);
+    default:
+        if (key.CompareNoCase("Options") == 0)
+            return range(o + 2, o + header.length - 1);
+        return lookUp(kExtension, key, o, first, last);
+    }
+}
+
+// `n` is the number the lengths are asked for.
+bool find(const CFieldLengths& lengths, int n, const CString& parent, const CString& item, int& first, int& last)
+{
+    // The tags in front of the network header move it and everything after it by `s` bytes; an IPv6
+    // packet's upper layer lies where its extension headers end.
+    const CFrameLayout layout = lengths.GetFrameLayout(n);
+    const int s = layout.NetworkOffset() - frame::kEthernetLength;
     const int hl = lengths.GetIpHeaderLength(n);
-    const int t = frame::kEthernetLength + hl;
+    const bool ipv6 = layout.GetNetwork() == CFrameLayout::Network::Ipv6;
+    const int t = ipv6 ? layout.TransportOffset() : frame::kEthernetLength + s + hl;
 
     // Header items cover their header.
     const auto range = [&](int a, int b) { first = a; last = b; return true; };
     if (item.CompareNoCase("Ethernet Header") == 0)
         return range(0, 13);
     if (item.CompareNoCase("IP Header") == 0)
-        return range(14, 13 + hl);
+        return range(14 + s, 13 + s + hl);
     if (item.CompareNoCase("TCP Header") == 0)
         return range(t, t + 19); // the fixed part; the options have their own item
     if (item.CompareNoCase("UDP Header") == 0)
         return range(t, t + 7);
     if (item.CompareNoCase("ARP frame") == 0)
-        return range(frame::kArpFirst, frame::kArpLast);
+        return range(frame::kArpFirst + s, frame::kArpLast + s);
     if (item.CompareNoCase("Data") == 0 && lengths.GetDataByteRange(n, first, last) != 0)
         return true;
+    if (ipv6 && item.CompareNoCase("IPv6 Header") == 0)
+        return range(layout.NetworkOffset(), layout.NetworkOffset() + frame::kIpv6Length - 1);
+    // The message runs to the end of the captured bytes.
+    if (item.CompareNoCase("ICMPv6") == 0)
+        return layout.GetTransport() == CFrameLayout::Transport::Icmpv6 && range(t, layout.GetCapturedLength() - 1);
+    if (movingHeader(layout, item, first, last) != Moving::None)
+        return true;
+    first = last = 0;
 
     // Field items: the parent names the table, the text before the first ':' the field. The line under
     // "Data" has no ':' and stands for the whole payload.
@@ -116,9 +203,28 @@ bool find(const CFieldLengths& lengths, const CString& top, const CString& paren
     if (parent.CompareNoCase("IP Header") == 0) {
         if (key.CompareNoCase("Ip Options") == 0) {
             const int options = lengths.GetIpOptionsLength(n);
-            return options != 0 && range(frame::kIpOptions, frame::kIpOptions - 1 + options);
+            return options != 0 && range(frame::kIpOptions + s, frame::kIpOptions + s - 1 + options);
         }
-        return lookUp(kIp, key, 0, first, last);
+        return lookUp(kIp, key, s, first, last);
+    }
+    // What a cut header holds: from its first byte to the last captured one.
+    const bool cutShort = key.CompareNoCase("Header cut short") == 0;
+    if (ipv6 && parent.CompareNoCase("IPv6 Header") == 0) {
+        const int o = layout.NetworkOffset();
+        return cutShort ? range(o, layout.GetCapturedLength() - 1) : lookUp(kIpv6, key, o, first, last);
+    }
+    if (ipv6 && parent.CompareNoCase("ICMPv6") == 0)
+        return lookUp(kIcmpv6, key, t, first, last);
+    int headerFirst = 0;
+    int headerLast = 0;
+    const CFrameLayout::CExtensionHeader* extension = nullptr;
+    switch (movingHeader(layout, parent, headerFirst, headerLast, &extension)) {
+    case Moving::Tag:
+        return lookUp(kVlanTag, key, headerFirst, first, last);
+    case Moving::Extension:
+        return cutShort ? range(headerFirst, layout.GetCapturedLength() - 1) : extensionField(*extension, key, first, last);
+    case Moving::None:
+        break;
     }
     if (parent.CompareNoCase("TCP Header") == 0) {
         if (key.CompareNoCase("Tcp Options") == 0) {
@@ -130,8 +236,18 @@ bool find(const CFieldLengths& lengths, const CString& top, const CString& paren
     if (parent.CompareNoCase("UDP Header") == 0)
         return lookUp(kUdp, key, t, first, last);
     if (parent.CompareNoCase("ARP frame") == 0)
-        return lookUp(kArp, key, 0, first, last);
+        return lookUp(kArp, key, s, first, last);
     return false;
+}
+
+bool checked(bool found, int& first, int& last)
+{
+    // A header length or option count under the minimum gives an end before the start: that is no range.
+    if (!found || last < first) {
+        first = last = 0;
+        return false;
+    }
+    return true;
 }
 }
 
@@ -139,10 +255,18 @@ bool GetFieldByteRange(const CFieldLengths& lengths, const CString& top, const C
                        int& first, int& last)
 {
     first = last = 0;
-    // A header length or option count under the minimum gives an end before the start: that is no range.
-    if (!find(lengths, top, parent, item, first, last) || last < first) {
-        first = last = 0;
+    if (top.Find("Packet Number:") < 0)
         return false;
-    }
-    return true;
+    const int n = packetNumber(top);
+    return checked(n > 0 && find(lengths, n, parent, item, first, last), first, last);
+}
+
+bool GetFieldByteRange(const CWordArray& frame, const CString& top, const CString& parent, const CString& item,
+                       int& first, int& last)
+{
+    first = last = 0;
+    if (top.Find("Packet Number:") < 0)
+        return false;
+    // The frame's own lengths answer whatever number is asked.
+    return checked(find(CStoredFrameLengths(frame), 1, parent, item, first, last), first, last);
 }

@@ -5,8 +5,14 @@
 #include "decode/FieldLengths.h"
 #include "framework/String.h"
 
+class CWordArray;
+
 // Sets first and last (inclusive frame offsets) and returns true when the item has a range. A range may run
 // past the captured bytes of a cut frame; whoever outlines it clamps it to the bytes it holds. first and
 // last are 0 when there is no range.
 bool GetFieldByteRange(const CFieldLengths& lengths, const CString& top, const CString& parent, const CString& item,
+                       int& first, int& last);
+// The same for the frame on show, one element per byte: its own lengths answer, whatever number (or none)
+// the top-level text holds.
+bool GetFieldByteRange(const CWordArray& frame, const CString& top, const CString& parent, const CString& item,
                        int& first, int& last);

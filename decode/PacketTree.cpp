@@ -12,6 +12,7 @@ void CPacketTree::Clear()
 {
     m_items.clear();
     m_nRoot = m_nLink = m_nNetwork = m_nTransport = m_nFlags = m_nData = kNone;
+    m_arrOtherHeaders.clear();
 }
 
 std::vector<int> CPacketTree::GetChildren(int parent) const

@@ -49,6 +49,8 @@ public:
     int m_nTransport = kNone;
     int m_nFlags = kNone;
     int m_nData = kNone;
+    // The other header nodes (VLAN tags, IPv6 extension headers), opened like the remembered ones.
+    std::vector<int> m_arrOtherHeaders;
 
 private:
     std::vector<CPacketTreeItem> m_items;

@@ -1,6 +1,6 @@
 #pragma once
-// BuildPacketTree: decodes one frame header by header into the explorer tree: Ethernet II, then IPv4 with ICMP,
-// TCP or UDP, or ARP. Fields are read through the bounds-checked reader (see FrameReader.h for how short
+// BuildPacketTree: decodes one frame header by header into the explorer tree: Ethernet II, its 802.1Q/802.1ad
+// tags, then IPv4 with ICMP, TCP or UDP, IPv6 with its extension headers and TCP, UDP or ICMPv6, or ARP. Fields are read through the bounds-checked reader (see FrameReader.h for how short
 // frames are shown).
 #include "decode/PacketTree.h"
 #include "framework/Types.h"

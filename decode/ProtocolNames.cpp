@@ -77,6 +77,66 @@ CString IcmpTypeName(BYTE type, BYTE code)
     }
 }
 
+CString Ipv6NextHeaderName(BYTE next)
+{
+    switch (next) {
+    case 0: return "Hop-by-Hop Options";
+    case 6: return "TCP";
+    case 17: return "UDP";
+    case 41: return "IPv6";
+    case 43: return "Routing";
+    case 44: return "Fragment";
+    case 50: return "ESP";
+    case 51: return "AH";
+    case 58: return "ICMPv6";
+    case 59: return "No Next Header";
+    case 60: return "Destination Options";
+    default: return "?";
+    }
+}
+
+CString Icmpv6TypeName(BYTE type)
+{
+    switch (type) {
+    case 1: return "Destination unreachable";
+    case 2: return "Packet too big         ";
+    case 3: return "Time exceeded          ";
+    case 4: return "Parameter problem      ";
+    case 128: return "Echo Request           ";
+    case 129: return "Echo Reply             ";
+    case 133: return "Router Solicitation    ";
+    case 134: return "Router Advertisement   ";
+    case 135: return "Neighbor Solicitation  ";
+    case 136: return "Neighbor Advertisement ";
+    case 137: return "Redirect               ";
+    default: return "?                      ";
+    }
+}
+
+const char* Icmpv6CodeName(BYTE type, BYTE code)
+{
+    if (type == 1) {
+        switch (code) {
+        case 0: return "No route to destination";
+        case 1: return "Administratively prohibited";
+        case 2: return "Beyond scope of source address";
+        case 3: return "Address unreachable";
+        case 4: return "Port unreachable";
+        case 5: return "Source address failed policy";
+        case 6: return "Reject route to destination";
+        default: return nullptr;
+        }
+    }
+    if (type == 3) {
+        switch (code) {
+        case 0: return "Hop limit exceeded";
+        case 1: return "Fragment reassembly time exceeded";
+        default: return nullptr;
+        }
+    }
+    return nullptr;
+}
+
 CString EtherTypeText(WORD etherType)
 {
     switch (etherType) {

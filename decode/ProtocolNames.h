@@ -14,6 +14,13 @@ CString ArpProtocolTypeName(WORD type);
 CString ArpOperationName(WORD operation);
 // ICMP type and code: a name padded to 23 characters; the code matters for type 3 only.
 CString IcmpTypeName(BYTE type, BYTE code);
+// IPv6 next-header value: the extension headers and upper layers by name, or "?".
+CString Ipv6NextHeaderName(BYTE next);
+// ICMPv6 type: a name padded to 23 characters, as the ICMP names are.
+CString Icmpv6TypeName(BYTE type);
+// The name of an ICMPv6 code for the types whose codes have names (destination unreachable, time exceeded),
+// or null.
+const char* Icmpv6CodeName(BYTE type, BYTE code);
 // EtherType in host order (the reader converts on reading): "IPv4", "ARP", "RARP" or the decimal value.
 CString EtherTypeText(WORD etherType);
 // "%d.%d.%d.%d" of the four bytes at `bytes`; empty without bytes.

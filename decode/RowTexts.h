@@ -1,10 +1,13 @@
 #pragma once
 // CRowTexts: the texts of columns 3 to 7 of a packet list row, read from the frame at fixed offsets (the IPv4
-// header taken to be 20 bytes). Live rows and rows rebuilt from the document both come from here, so they
-// never differ. A column whose bytes were not captured stays empty.
+// header taken to be 20 bytes; an IPv6 packet's ports where its extension headers end). A tagged frame shows
+// its inner frame. Live rows and rows rebuilt from the document both come from here, so they never differ. A
+// column whose bytes were not captured stays empty.
 #include "framework/String.h"
 #include "framework/Types.h"
 
+class CFrameLayout;
+class CFrameReader;
 class CWordArray;
 
 class CRowTexts {
@@ -13,9 +16,11 @@ public:
     CString m_strMacSource;
     // Column 4 ("MAC Dest"): bytes 0 to 5.
     CString m_strMacDest;
-    // Column 5 ("Type"): the EtherType text, with "-ICMP", "-TCP" or "-UDP" after "IPv4".
+    // Column 5 ("Type"): the EtherType text, with "-ICMP", "-TCP" or "-UDP" after "IPv4" and "-TCP", "-UDP"
+    // or "-ICMPv6" after "IPv6"; "VLAN-" and the inner frame's type for a tagged frame.
     CString m_strType;
-    // Columns 6 and 7 ("IP Source/Port", "IP Dest/Port"): address/port, IPv4 only; port 0 unless TCP or UDP.
+    // Columns 6 and 7 ("IP Source/Port", "IP Dest/Port"): address/port, IPv4 and IPv6 only; port 0 unless TCP
+    // or UDP.
     CString m_strIpSource;
     CString m_strIpDest;
 
@@ -25,4 +30,9 @@ public:
     static CRowTexts FromBytes(const BYTE* bytes, int length);
     // The low byte of every element is a frame byte.
     static CRowTexts FromWords(const CWordArray& data);
+
+private:
+    void FillInner(const CFrameReader& frame);
+    void FillIpv4(const CFrameReader& frame, int n, const char* prefix);
+    void FillIpv6(const CFrameReader& frame, const CFrameLayout& layout, const char* prefix);
 };

@@ -29,6 +29,10 @@ public:
     CTextBuilder& Mac(const BYTE* bytes);
     // "%d.%d.%d.%d" of four bytes
     CTextBuilder& DottedQuad(const BYTE* bytes);
+    // The RFC 5952 text of a 16-byte IPv6 address: lower-case groups without leading zeros, the longest run
+    // of two or more zero groups (the first of equal runs) as "::", and an IPv4-mapped address ending in
+    // its dotted quad.
+    CTextBuilder& Ipv6(const BYTE* bytes);
 
     CString Take() { return CString(std::move(m_text)); }
 

@@ -58,11 +58,6 @@ void CMainFrame::ApplyTreeColors()
     m_wndExplorerBar->ApplyTreeColors();
 }
 
-void CMainFrame::SetFieldRangeSource(const CFieldRangeSource* source)
-{
-    m_wndExplorerBar->GetTreeCtrl()->SetRangeSource(source);
-}
-
 void CMainFrame::OnShowByteRange(int first, int last)
 {
     m_wndOutputBar->SetSelection(first, last);

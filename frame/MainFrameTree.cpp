@@ -24,6 +24,7 @@ void CMainFrame::BuildPacketTree(int number, const CWordArray& data)
     ::BuildPacketTree(number, data, tree);
     ClearPacketTree();
     CExplorerTreeCtrl* ctrl = m_wndExplorerBar->GetTreeCtrl();
+    ctrl->SetFrame(data);
     ctrl->setUpdatesEnabled(false);
     std::vector<QTreeWidgetItem*> items(static_cast<std::size_t>(tree.GetCount()), nullptr);
     for (int i = 0; i < tree.GetCount(); ++i) {
@@ -40,14 +41,17 @@ void CMainFrame::BuildPacketTree(int number, const CWordArray& data)
     m_hTransportNode = remembered(tree.m_nTransport);
     m_hFlagsNode = remembered(tree.m_nFlags);
     m_hDataNode = remembered(tree.m_nData);
+    for (int index : tree.m_arrOtherHeaders)
+        m_arrOtherNodes.push_back(remembered(index));
     ExpandPacketTree();
     ctrl->setUpdatesEnabled(true);
 }
 
 void CMainFrame::ClearPacketTree()
 {
-    m_wndExplorerBar->GetTreeCtrl()->clear();
+    m_wndExplorerBar->GetTreeCtrl()->ClearPacket();
     m_hRootNode = m_hLinkNode = m_hNetworkNode = m_hTransportNode = m_hFlagsNode = m_hDataNode = nullptr;
+    m_arrOtherNodes.clear();
 }
 
 void CMainFrame::ExpandPacketTree()
@@ -58,4 +62,6 @@ void CMainFrame::ExpandPacketTree()
     for (QTreeWidgetItem* node : {m_hLinkNode, m_hRootNode, m_hNetworkNode, m_hTransportNode, m_hFlagsNode, m_hDataNode})
         if (node)
             node->setExpanded(true);
+    for (QTreeWidgetItem* node : m_arrOtherNodes)
+        node->setExpanded(true);
 }

@@ -1,10 +1,11 @@
 #include "framework/Document.h"
 
 #include "framework/Archive.h"
+#include "framework/AtomicFile.h"
 #include "framework/MessageBox.h"
+#include "framework/RegularFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <new>
@@ -47,11 +48,14 @@ bool CDocument::OnNewDocument()
 
 bool CDocument::OnOpenDocument(const CString& path)
 {
-    QFile file(QString::fromLocal8Bit(path.GetString()));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        reportFailure(kFailedToOpen, path, file.errorString());
+    m_bOpenKeptContents = true;
+    QFile file;
+    QString reason;
+    if (!OpenRegularFile(path.str(), file, reason)) {
+        reportFailure(kFailedToOpen, path, reason);
         return false;
     }
+    m_bOpenKeptContents = false;
     DeleteContents();
     SetModifiedFlag(true); // dirty while the contents are half read
     try {
@@ -75,7 +79,7 @@ bool CDocument::OnOpenDocument(const CString& path)
 
 bool CDocument::OnSaveDocument(const CString& path)
 {
-    QSaveFile file(QString::fromLocal8Bit(path.GetString()));
+    CAtomicFile file(path.str());
     if (!file.open(QIODevice::WriteOnly)) {
         reportFailure(kFailedToSave, path, file.errorString());
         return false;
@@ -84,8 +88,12 @@ bool CDocument::OnSaveDocument(const CString& path)
         CArchive ar(&file, CArchive::store);
         Serialize(ar);
         ar.Flush();
-    } catch (const std::exception&) {
-        const QString reason = file.errorString();
+    } catch (const std::bad_alloc&) {
+        file.cancelWriting();
+        reportFailure(kFailedToSave, path, QStringLiteral("out of memory"));
+        return false;
+    } catch (const std::exception& e) {
+        const QString reason = file.failed() ? file.errorString() : QString::fromLocal8Bit(e.what());
         file.cancelWriting();
         reportFailure(kFailedToSave, path, reason);
         return false;

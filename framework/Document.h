@@ -32,9 +32,12 @@ public:
 
     // Empties the contents, forgets the path and the modified flag; the title becomes "Untitled".
     virtual bool OnNewDocument();
-    // Empties the contents and reads them from the file. On failure the contents are left empty and the
-    // standard message is shown.
+    // Empties the contents and reads them from the file. A file that cannot be opened at all (missing,
+    // unreadable, not a regular file) leaves the contents as they were; a read that began and failed leaves
+    // them empty. Either way the standard message says why.
     virtual bool OnOpenDocument(const CString& path);
+    // After a failed OnOpenDocument: true when the read never began and the contents are as they were.
+    bool OpenKeptContents() const { return m_bOpenKeptContents; }
     // Writes the contents to a temporary file beside `path` and puts it in place only once everything
     // is written and flushed: a failed save leaves the old file and the modified flag as they were.
     virtual bool OnSaveDocument(const CString& path);
@@ -43,6 +46,9 @@ public:
     void AddView(CDocumentObserver* view);
     void RemoveView(CDocumentObserver* view);
     void UpdateAllViews(CDocumentObserver* sender, long hint = 0, CObject* hintObject = nullptr);
+    // The hint sent just before the contents are deleted: a view lets go of everything it holds of them,
+    // since anything (a message box's event loop) may repaint it before it is updated again.
+    static constexpr long kHintDeletingContents = -1;
 
     static const char* const kUntitled;
     static const char* const kFailedToOpen;
@@ -51,6 +57,7 @@ public:
 
 private:
     bool m_bModified = false;
+    bool m_bOpenKeptContents = false;
     CString m_strPathName;
     CString m_strTitle;
     std::vector<CDocumentObserver*> m_views;

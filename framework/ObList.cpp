@@ -12,6 +12,13 @@ CObject* CObList::RemoveHead()
     return head;
 }
 
+CObject* CObList::RemoveTail()
+{
+    CObject* tail = m_items.back();
+    m_items.pop_back();
+    return tail;
+}
+
 CObject* CObList::GetNext(POSITION& pos) const
 {
     CObject* object = m_items.at(pos - 1);

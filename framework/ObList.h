@@ -18,6 +18,7 @@ public:
     bool IsEmpty() const { return m_items.empty(); }
     POSITION AddTail(CObject* object) { m_items.push_back(object); return m_items.size(); }
     CObject* RemoveHead();
+    CObject* RemoveTail();
     void RemoveAll() { m_items.clear(); }
     CObject* GetHead() const { return m_items.front(); }
     CObject* GetTail() const { return m_items.back(); }

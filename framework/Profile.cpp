@@ -3,6 +3,7 @@
 #include "framework/MessageBox.h"
 
 #include <QSettings>
+#include <QStringDecoder>
 
 namespace {
 QString g_registryKey = QStringLiteral("Pacterra");
@@ -16,6 +17,18 @@ QSettings openProfile()
 QString key(const char* section, const char* entry)
 {
     return QString::fromLatin1(section) + QLatin1Char('/') + QString::fromLatin1(entry);
+}
+
+// Text is kept as text; bytes that are not UTF-8 (an old file name) are kept as bytes, so they come back
+// unchanged.
+QVariant stored(const CString& value)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QByteArrayView bytes(value.GetString(), value.GetLength());
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        return bytes.toByteArray();
+    return text;
 }
 }
 
@@ -44,14 +57,16 @@ CString GetProfileString(const char* section, const char* entry, const char* def
     const QVariant value = openProfile().value(key(section, entry));
     if (!value.isValid())
         return CString(defaultValue);
-    return CString(value.toString().toLocal8Bit().toStdString());
+    if (value.typeId() == QMetaType::QByteArray)
+        return CString(value.toByteArray().toStdString());
+    return CString(value.toString().toUtf8().toStdString());
 }
 
 bool WriteProfileStrings(const char* section, const std::vector<std::pair<CString, CString>>& entries)
 {
     QSettings profile = openProfile();
     for (const auto& [entry, value] : entries)
-        profile.setValue(key(section, entry.GetString()), QString::fromLocal8Bit(value.GetString()));
+        profile.setValue(key(section, entry.GetString()), stored(value));
     profile.sync();
     return profile.status() == QSettings::NoError;
 }
@@ -59,7 +74,7 @@ bool WriteProfileStrings(const char* section, const std::vector<std::pair<CStrin
 bool WriteProfileString(const char* section, const char* entry, const CString& value)
 {
     QSettings profile = openProfile();
-    profile.setValue(key(section, entry), QString::fromLocal8Bit(value.GetString()));
+    profile.setValue(key(section, entry), stored(value));
     profile.sync();
     return profile.status() == QSettings::NoError;
 }

@@ -7,6 +7,9 @@
 #include "framework/WordArray.h"
 
 class CCaptureFilter;
+class CDisplayFilterBar;
+class CFindPacketBar;
+class QToolBar;
 
 class CPacketListHost {
 public:
@@ -30,4 +33,12 @@ public:
     virtual void ClearPacketOutput() = 0;
     // Reads the tree colours from the profile again.
     virtual void ApplyTreeColors() = 0;
+
+    // The "Displayed: N" pane, shown while a display filter is applied.
+    virtual void SetDisplayedCount(int count) = 0;
+    virtual void HideDisplayedCount() = 0;
+    // The display filter bar, and the find bar with the band that holds it.
+    virtual CDisplayFilterBar* GetDisplayFilterBar() const = 0;
+    virtual CFindPacketBar* GetFindBar() const = 0;
+    virtual QToolBar* GetFindBand() const = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "app/PacketObj.h"
 #include "app/PacterraDoc.h"
+#include "capture/CaptureProgram.h"
 #include "capture/NetworkAdaptersDlg.h"
 #include "framework/Profile.h"
 #include "framework/WordArray.h"
@@ -18,6 +19,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 // Rows and panes catch up this often during a capture; the counters themselves stay exact.
@@ -29,6 +31,8 @@ CPacterraView::CPacterraView(CPacketListHost* frame, QWidget* parent)
       m_flushTimer(new QTimer(this))
 {
     setModel(m_pModel);
+    // The window holds no capture rights: the capture program opens the device and streams its frames.
+    m_engine.SetCaptureProgram(CCaptureProgram::Places());
     m_flushTimer->setInterval(kFlushIntervalMs);
     connect(m_flushTimer, &QTimer::timeout, this, &CPacterraView::FlushPending);
 
@@ -37,16 +41,30 @@ CPacterraView::CPacterraView(CPacketListHost* frame, QWidget* parent)
     OnCommand(ID_STOP_CAPTURE, [this] { OnStopCapture(); });
     OnUpdateCommand(ID_STOP_CAPTURE, [this](CCmdUI* ui) { ui->Enable(m_engine.IsCapturing()); });
     SetupPrinting();
+    SetupFilterCommands();
 
     OnCommand(ID_SETUP, [this] { OnSetup(); });
     OnCommand(ID_VIEW_ADAPTERS, [this] { OnViewAdapters(); });
 
-    connect(this, &QAbstractItemView::clicked, this, [this] { OnClickList(); });
+    // A press on another row shows its packet through the selection change; the click that ends that press
+    // shows nothing more. A click on the row already selected shows its packet again.
+    connect(this, &QAbstractItemView::clicked, this, [this] {
+        if (std::exchange(m_bShownByPress, false))
+            return;
+        OnClickList();
+    });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         const QModelIndexList rows = selectionModel()->selectedRows();
-        if (!rows.isEmpty() && rows.first().row() != m_nShownRow)
+        if (!rows.isEmpty() && rows.first().row() != m_shownRow.row())
             OnClickList();
     });
+}
+
+void CPacterraView::mousePressEvent(QMouseEvent* event)
+{
+    const int shown = m_nShowCount;
+    QTableView::mousePressEvent(event);
+    m_bShownByPress = m_nShowCount != shown;
 }
 
 void CPacterraView::OnClickList()
@@ -54,15 +72,21 @@ void CPacterraView::OnClickList()
     const QModelIndexList rows = selectionModel()->selectedRows();
     if (rows.isEmpty())
         return;
-    int first = rows.first().row();
+    QModelIndex first = rows.first();
     for (const QModelIndex& index : rows)
-        first = std::min(first, index.row());
-    // The packet number is the row's position + 1, not the text of its "ID" column.
-    const int number = first + 1;
-    CWordArray data;
-    GetDocument()->GetPacketData(number, &data);
-    m_nShownRow = first;
-    m_pFrame->ShowPacket(number, data);
+        if (index.row() < first.row())
+            first = index;
+    // The row's own record, whatever its number and wherever it sits in the document.
+    const CPacketObj* packet = m_pModel->GetRecordAt(first.row());
+    m_shownRow = first;
+    ++m_nShowCount;
+    if (!packet || packet->GetData().IsEmpty()) {
+        // No bytes to show: nothing of the previous packet may stay beside this row.
+        m_pFrame->ClearPacketTree();
+        m_pFrame->ClearPacketOutput();
+        return;
+    }
+    m_pFrame->ShowPacket(packet->GetId(), packet->GetData());
 }
 
 CPacterraView::~CPacterraView()
@@ -84,7 +108,7 @@ void CPacterraView::OnInitialUpdate()
     // A new or opened document starts with empty panes.
     m_pFrame->ClearPacketTree();
     m_pFrame->ClearPacketOutput();
-    m_nShownRow = -1;
+    m_shownRow = QPersistentModelIndex();
     RebuildList();
     m_arrival.ResetCounters();
     m_bCountersDirty = false;
@@ -92,6 +116,14 @@ void CPacterraView::OnInitialUpdate()
     m_nShownUsage = m_arrival.GetBufferUsage();
     ShowCounters();
     InitPrinting();
+}
+
+void CPacterraView::OnUpdate(CDocumentObserver*, long hint, CObject*)
+{
+    if (hint != CDocument::kHintDeletingContents)
+        return;
+    m_pModel->RemoveAll();
+    m_shownRow = QPersistentModelIndex();
 }
 
 void CPacterraView::SetupList()
@@ -148,6 +180,8 @@ void CPacterraView::RebuildList()
         m_pModel->AppendRow(packet);
     }
     m_pModel->Flush();
+    if (IsDisplayFiltered())
+        m_pFrame->SetDisplayedCount(m_pModel->GetDisplayedCount());
 }
 
 void CPacterraView::OnStartCapture()
@@ -255,6 +289,8 @@ void CPacterraView::FlushPending()
     const bool atEnd = bar->value() >= bar->maximum();
     if (m_pModel->Flush() && atEnd)
         scrollToBottom();
+    if (IsDisplayFiltered())
+        m_pFrame->SetDisplayedCount(m_pModel->GetDisplayedCount());
     if (m_bCountersDirty)
         ShowCounters();
     if (!m_engine.IsCapturing())

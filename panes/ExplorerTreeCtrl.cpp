@@ -1,6 +1,6 @@
 #include "panes/ExplorerTreeCtrl.h"
 
-#include "decode/FieldRangeSource.h"
+#include "decode/FieldByteRange.h"
 #include "framework/ui/ControlBar.h"
 #include "framework/ui/FrameWnd.h"
 #include "framework/ui/WindowMessage.h"
@@ -92,6 +92,12 @@ CFrameWnd* CExplorerTreeCtrl::GetReportFrame() const
     return nullptr;
 }
 
+void CExplorerTreeCtrl::ClearPacket()
+{
+    clear();
+    m_frame.RemoveAll();
+}
+
 void CExplorerTreeCtrl::OnSelChanged()
 {
     const QList<QTreeWidgetItem*> selected = selectedItems();
@@ -103,10 +109,9 @@ void CExplorerTreeCtrl::OnSelChanged()
     const CString parentText = item->parent() ? ItemText(item->parent()) : CString();
     const CString topText = ItemText(top);
 
+    // The range comes from the frame on show, not from a packet looked up again by the number in the text.
     CFrameWnd* frame = GetReportFrame();
-    if (!frame || !m_pRangeSource)
-        return;
     int first = 0, last = 0;
-    if (m_pRangeSource->GetFieldByteRange(topText, parentText, itemText, first, last))
+    if (frame && GetFieldByteRange(m_frame, topText, parentText, itemText, first, last))
         SendMessage(frame, WM_SHOW_BYTE_RANGE, static_cast<WPARAM>(first), static_cast<LPARAM>(last));
 }

@@ -4,6 +4,7 @@
 // into a byte range that it sends to the main frame as WM_SHOW_BYTE_RANGE.
 #include "framework/String.h"
 #include "framework/Types.h"
+#include "framework/WordArray.h"
 #include "framework/ui/Gdi.h"
 
 #include <QIcon>
@@ -11,7 +12,6 @@
 
 #include <vector>
 
-class CFieldRangeSource;
 class CFrameWnd;
 
 class CExplorerTreeCtrl : public QTreeWidget {
@@ -35,8 +35,10 @@ public:
     // The frame the tree reports to: the main frame of the pane, docked or floating.
     CFrameWnd* GetReportFrame() const;
 
-    // Who tells the bytes of a selected field (the document); none: a selection outlines nothing.
-    void SetRangeSource(const CFieldRangeSource* source) { m_pRangeSource = source; }
+    // The frame the tree decodes, one element per byte: the selected field's range is read from it.
+    void SetFrame(const CWordArray& frame) { m_frame = frame; }
+    // Empties the tree and forgets its frame.
+    void ClearPacket();
 
     // TVN_SELCHANGED: outlines the selected field's bytes in the output pane.
     void OnSelChanged();
@@ -46,5 +48,5 @@ private:
     COLORREF m_clrBk = RGB(255, 255, 255);
     COLORREF m_clrText = RGB(0, 0, 0);
     UINT m_nId = 0;
-    const CFieldRangeSource* m_pRangeSource = nullptr;
+    CWordArray m_frame;
 };

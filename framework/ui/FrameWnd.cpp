@@ -1,5 +1,6 @@
 #include "framework/ui/FrameWnd.h"
 
+#include "framework/FileName.h"
 #include "framework/ui/ControlBar.h"
 #include "framework/ui/DockSite.h"
 #include "framework/ui/StatusBar.h"
@@ -17,9 +18,10 @@
 #include <QToolBar>
 
 namespace {
+// Texts are UTF-8; a file name in a title or the recent-file list that is not shows as Latin-1.
 QString qstr(const CString& s)
 {
-    return QString::fromLocal8Bit(s.GetString());
+    return FileNameText(s);
 }
 }
 
@@ -318,5 +320,5 @@ void CFrameWnd::dropEvent(QDropEvent* event)
         return;
     event->acceptProposedAction();
     activateWindow();
-    app->OpenDocumentFile(CString(urls.first().toLocalFile().toLocal8Bit().toStdString()));
+    app->OpenDocumentFile(FileNameFromUrl(urls.first()));
 }

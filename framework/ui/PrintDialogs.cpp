@@ -1,8 +1,9 @@
 #include "framework/ui/PrintDialogs.h"
 
+#include "framework/ui/PrintPreview.h"
+
 #include <QDialogButtonBox>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
 
@@ -37,11 +38,11 @@ bool CPrintDialogs::PrintSetupDialog(QPrinter& printer, QWidget* parent)
     return dialog.exec() == QDialog::Accepted;
 }
 
-void CPrintDialogs::PrintPreview(QPrinter& printer, QWidget* parent, const std::function<void(QPrinter*)>& paint)
+bool CPrintDialogs::PrintPreview(CPreviewPages& pages, QWidget* parent)
 {
-    QPrintPreviewDialog dialog(&printer, parent);
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&paint](QPrinter* p) { paint(p); });
+    CPrintPreviewDlg dialog(pages, parent);
     dialog.exec();
+    return dialog.IsPrintChosen();
 }
 
 CPrintDialogs* SetPrintDialogs(CPrintDialogs* dialogs)

@@ -1,8 +1,7 @@
 #pragma once
 // CPrintDialogs: the seam through which printing asks the user: the print dialog, the printer set-up and
 // the preview window. The default shows the real dialogs; tests install one that answers at once.
-#include <functional>
-
+class CPreviewPages;
 class QPrinter;
 class QWidget;
 
@@ -13,8 +12,9 @@ public:
     virtual bool PrintDialog(QPrinter& printer, QWidget* parent);
     // Printer and page set-up; false when cancelled. The choices reach the next job.
     virtual bool PrintSetupDialog(QPrinter& printer, QWidget* parent);
-    // The preview window over `printer`; `paint` draws every page of a job onto the printer it is given.
-    virtual void PrintPreview(QPrinter& printer, QWidget* parent, const std::function<void(QPrinter*)>& paint);
+    // The preview window over a job's pages, which it draws as it shows them; true when the user chose
+    // Print there (the window is closed then, and the caller prints).
+    virtual bool PrintPreview(CPreviewPages& pages, QWidget* parent);
 };
 
 // Installs the dialogs (null restores the real ones) and returns the previous ones. User-interface thread only.

@@ -1,20 +1,26 @@
 #include "framework/ui/ViewPrinting.h"
 
+#include "framework/AtomicFile.h"
 #include "framework/MessageBox.h"
 #include "framework/ui/PrintDialogs.h"
+#include "framework/ui/PrintPreview.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QProgressDialog>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 const char* const CViewPrinting::kNoPrinter = "No printer is installed.";
 const char* const CViewPrinting::kUnknownPrinter = "Unknown printer: %s";
 const char* const CViewPrinting::kPrintFailed = "Printing failed: %s";
+const char* const CViewPrinting::kPrintingPage = "Printing page %u of %u";
 
 namespace {
 QString fromLocal(const CString& s)
@@ -71,19 +77,49 @@ bool CViewPrinting::OnFilePrintDirect()
     return RunJob(info);
 }
 
+namespace {
+// A preview job's pages, drawn by the view's page operation one at a time as the window shows them.
+class CViewPreviewPages : public CPreviewPages {
+public:
+    CViewPreviewPages(CPrintInfo& info, QSize page, std::function<void(QPainter*, CPrintInfo*)> print)
+        : m_info(info), m_page(page), m_print(std::move(print))
+    {
+    }
+    int GetPageCount() const override { return static_cast<int>(m_info.GetMaxPage()); }
+    QSize GetPageSize() const override { return m_page; }
+    void PaintPage(QPainter* painter, int page) override
+    {
+        m_info.m_nCurPage = static_cast<UINT>(page);
+        m_print(painter, &m_info);
+    }
+
+private:
+    CPrintInfo& m_info;
+    QSize m_page;
+    std::function<void(QPainter*, CPrintInfo*)> m_print;
+};
+}
+
 void CViewPrinting::OnFilePrintPreview()
 {
     QPrinter& printer = GetPrinter();
-    // The preview asks for the pages whenever it needs them again (zoom, page set-up): each time is a job.
-    GetPrintDialogs()->PrintPreview(printer, GetPrintParent(), [this](QPrinter* device) {
-        CPrintInfo info(device);
-        // While previewing, the printer records pages as pictures. The preview window's own Print button
-        // paints on the printer itself, after its own dialog: a job without a dialog then.
-        const QPaintEngine* engine = device->paintEngine();
-        info.m_bPreview = engine && engine->type() == QPaintEngine::Picture;
-        info.m_bDirect = !info.m_bPreview;
-        RunJob(info);
-    });
+    CPrintInfo info(&printer);
+    info.m_bPreview = true;
+    if (!OnPreparePrinting(&info))
+        return;
+    // One layout for the whole preview, measured on the printer's page; the window draws only the page it
+    // shows, so neither its memory nor its opening time grows with the page count.
+    CPrinterMetrics metrics(printer);
+    QPainter measure(&metrics);
+    OnBeginPrinting(&measure, &info);
+    CViewPreviewPages pages(info, QSize(metrics.width(), metrics.height()),
+                            [this](QPainter* painter, CPrintInfo* job) { OnPrint(painter, job); });
+    const bool print = GetPrintDialogs()->PrintPreview(pages, GetPrintParent());
+    OnEndPrinting(&measure, &info);
+    measure.end();
+    // The preview's Print button: the print dialog, then the job.
+    if (print)
+        OnFilePrint();
 }
 
 bool CViewPrinting::OnFilePrintSetup()
@@ -95,23 +131,9 @@ bool CViewPrinting::PrintTo(const CString& printerName)
 {
     QPrinter& printer = GetPrinter();
     const QString name = fromLocal(printerName);
-    QString createdFile; // a PDF file this job creates, removed again if the job fails
     if (name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
-        const QString path = QFileInfo(name).absoluteFilePath();
-        // Open the file here, without emptying it, so a bad path gives our message and not the painter's.
-        const bool existed = QFile::exists(path);
-        QFile probe(path);
-        if (!probe.open(QIODevice::WriteOnly | QIODevice::Append)) {
-            CString text;
-            text.Format(kPrintFailed, (toLocal(path) + ": " + toLocal(probe.errorString())).GetString());
-            AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
-            return false;
-        }
-        probe.close();
-        if (!existed)
-            createdFile = path;
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(path);
+        printer.setOutputFileName(QFileInfo(name).absoluteFilePath());
     } else {
         const QPrinterInfo info = name.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(name);
         if (info.isNull()) {
@@ -129,45 +151,126 @@ bool CViewPrinting::PrintTo(const CString& printerName)
     }
     CPrintInfo job(&printer);
     job.m_bDirect = true;
-    if (RunJob(job))
-        return true;
-    if (!createdFile.isEmpty())
-        QFile::remove(createdFile);
-    return false;
+    return RunJob(job);
 }
 
 bool CViewPrinting::RunJob(CPrintInfo& info)
 {
     if (!OnPreparePrinting(&info))
         return false;
-    if (!PrintPages(info)) {
-        reportFailure(*info.m_pPD);
-        return false;
+    QPrinter* printer = info.m_pPD;
+    const bool toFile = !info.m_bPreview && printer->outputFormat() == QPrinter::PdfFormat
+                        && !printer->outputFileName().isEmpty();
+    if (toFile)
+        return PrintToFile(info);
+    switch (PrintPages(info)) {
+    case Printed:
+    case Empty: return true;
+    case Cancelled: return false;
+    case Failed: break;
     }
-    return true;
+    reportFailure(*info.m_pPD);
+    return false;
 }
 
-bool CViewPrinting::PrintPages(CPrintInfo& info)
+bool CViewPrinting::PrintToFile(CPrintInfo& info)
+{
+    // The PDF engine writes its file without telling of a failed write: it writes a file of ours beside
+    // the target instead, which replaces the target only once it is checked complete and on the disk.
+    QPrinter* printer = info.m_pPD;
+    const QString target = printer->outputFileName();
+    CAtomicFile file(target.toLocal8Bit().toStdString());
+    QString reason;
+    if (file.open(QIODevice::WriteOnly)) {
+        printer->setOutputFileName(QString::fromLocal8Bit(file.GetTempPath().c_str()));
+        const JobResult result = PrintPages(info);
+        printer->setOutputFileName(target);
+        if (result == Empty || result == Cancelled) {
+            // Nothing to print, or the user's own choice: no file and no complaint.
+            file.cancelWriting();
+            return result == Empty;
+        }
+        if (result == Failed)
+            reason = QStringLiteral("the pages could not be drawn");
+        else if (!IsCompletePdf(file.GetTempPath()))
+            reason = QStringLiteral("the file was not written completely");
+        else if (file.commit())
+            return true;
+        else
+            reason = file.errorString();
+        file.cancelWriting();
+    } else {
+        reason = file.errorString();
+    }
+    CString text;
+    text.Format(kPrintFailed, (toLocal(target) + ": " + toLocal(reason)).GetString());
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    return false;
+}
+
+bool CViewPrinting::IsCompletePdf(const std::string& path)
+{
+    // A PDF file ends with its end-of-file marker (and a line end); a cut file does not.
+    QFile file(QString::fromLocal8Bit(path.c_str()));
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 8 || !file.seek(std::max<qint64>(0, file.size() - 64)))
+        return false;
+    return file.read(64).trimmed().endsWith("%%EOF");
+}
+
+CViewPrinting::JobResult CViewPrinting::PrintPages(CPrintInfo& info)
 {
     QPrinter* printer = info.m_pPD;
-    QPainter painter;
-    if (!painter.begin(printer))
-        return false;
-    OnBeginPrinting(&painter, &info);
-    // The page range chosen in a print dialog, within the job's pages; a preview shows every page.
-    const bool ranged = !info.m_bPreview && printer->printRange() == QPrinter::PageRange;
+    // The layout is measured on the printer's page before any job starts, so that a range with no page in
+    // it starts none.
+    CPrinterMetrics metrics(*printer);
+    QPainter measure(&metrics);
+    OnBeginPrinting(&measure, &info);
+    // The page range chosen in a print dialog, within the job's pages.
+    const bool ranged = printer->printRange() == QPrinter::PageRange;
     UINT first = info.GetMinPage();
     UINT last = info.GetMaxPage();
     if (ranged && printer->fromPage() > 0)
         first = std::max(first, static_cast<UINT>(printer->fromPage()));
     if (ranged && printer->toPage() > 0)
         last = std::min(last, static_cast<UINT>(printer->toPage()));
-    if (first > last) // a range past the end prints the last page rather than an empty sheet
-        first = last;
-    if (first < info.GetMinPage())
-        first = last = info.GetMinPage();
-    bool ok = true;
+    if (first > last) { // a range past the last page: nothing to print
+        OnEndPrinting(&measure, &info);
+        return Empty;
+    }
+    measure.end();
+
+    QPainter painter;
+    if (!painter.begin(printer)) {
+        OnEndPrinting(&painter, &info);
+        return Failed;
+    }
+    // The page being printed and a way out, while the window goes on serving its events between pages (a
+    // running capture's frames among them). The box is modal, so nothing else reaches the window meanwhile.
+    std::unique_ptr<QProgressDialog> progress;
+    QWidget* parent = GetPrintParent();
+    if (parent && parent->isVisible()) {
+        progress = std::make_unique<QProgressDialog>(QString(), QStringLiteral("Cancel"), 0,
+                                                     static_cast<int>(last - first + 1), parent);
+        progress->setWindowTitle(QStringLiteral("Printing"));
+        progress->setWindowModality(Qt::ApplicationModal);
+        progress->setMinimumDuration(0);
+        progress->setAutoReset(false);
+        progress->setAutoClose(false);
+        progress->show();
+    }
+    bool ok = true, cancelled = false;
     for (UINT page = first; page <= last && ok; ++page) {
+        if (progress) {
+            CString text;
+            text.Format(kPrintingPage, page, last);
+            progress->setLabelText(QString::fromLocal8Bit(text.GetString()));
+            progress->setValue(static_cast<int>(page - first));
+        }
+        QCoreApplication::processEvents();
+        if (progress && progress->wasCanceled()) {
+            cancelled = true;
+            break;
+        }
         if (page != first)
             ok = printer->newPage();
         info.m_nCurPage = page;
@@ -175,5 +278,14 @@ bool CViewPrinting::PrintPages(CPrintInfo& info)
             OnPrint(&painter, &info);
     }
     OnEndPrinting(&painter, &info);
-    return painter.end() && ok;
+    progress.reset();
+    if (cancelled) {
+        // What reached a file is an unfinished job: it goes.
+        printer->abort();
+        painter.end();
+        if (!printer->outputFileName().isEmpty())
+            QFile::remove(printer->outputFileName());
+        return Cancelled;
+    }
+    return painter.end() && ok ? Printed : Failed;
 }

@@ -1,5 +1,6 @@
 #include "framework/ui/WidgetSink.h"
 
+#include "framework/FileName.h"
 #include "framework/ui/Gdi.h"
 
 #include <QApplication>
@@ -18,7 +19,7 @@ int CWidgetSink::MessageBox(const CString& text, UINT type)
 {
     QMessageBox box(m_owner);
     box.setWindowTitle(qstr(AfxGetAppName()));
-    box.setText(qstr(text));
+    box.setText(FileNameText(text)); // a file name in the text may be Latin-1
     switch (type & MB_ICONMASK) {
     case MB_ICONSTOP: box.setIcon(QMessageBox::Critical); break;
     case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;

@@ -7,15 +7,32 @@
 #include "framework/ui/StdIds.h"
 #include "framework/ui/View.h"
 
-#include <QFileInfo>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 CWinApp* g_app = nullptr;
 const char* const kRecentSection = "Recent File List";
 
+// The absolute, tidied path, kept as bytes: a name that is not UTF-8 stays as it is.
 CString absolutePath(const CString& path)
 {
-    return CString(QFileInfo(QString::fromLocal8Bit(path.GetString())).absoluteFilePath().toLocal8Bit().toStdString());
+    std::filesystem::path p(path.str());
+    std::error_code error;
+    if (p.is_relative()) {
+        const std::filesystem::path cwd = std::filesystem::current_path(error);
+        if (!error)
+            p = cwd / p;
+    }
+    return CString(p.lexically_normal().native());
+}
+
+// No text after a dot in the file name.
+bool hasNoExtension(const CString& path)
+{
+    const std::string name = std::filesystem::path(path.str()).filename().native();
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot + 1 == name.size();
 }
 }
 
@@ -43,13 +60,26 @@ CCommandLineInfo CCommandLineInfo::Parse(const CStringArray& args)
             info.m_strPrinterName = args[2];
         return info;
     }
-    if (n != 1 || args[0].Left(1) == "-") {
-        info.m_nShellCommand = Invalid;
-        info.m_strError.Format("unknown arguments; usage: [FILE.cap] | -p FILE.cap | -pt FILE.cap PRINTER");
-        return info;
+    // Otherwise the program starts whatever else it is given: unknown switches and extra files are named
+    // in notes and left out. After "--" every argument is a file name.
+    bool switchesEnded = false;
+    for (int i = 0; i < n; ++i) {
+        const CString& arg = args[i];
+        CString note;
+        if (!switchesEnded && arg == "--") {
+            switchesEnded = true;
+        } else if (!switchesEnded && arg.GetLength() > 1 && arg[0] == '-') {
+            note.Format("unknown switch '%s' ignored; usage: [FILE.cap] | -p FILE.cap | -pt FILE.cap PRINTER",
+                        arg.GetString());
+        } else if (info.m_nShellCommand == FileNew) {
+            info.m_nShellCommand = FileOpen;
+            info.m_strFileName = arg;
+        } else {
+            note.Format("only one file is opened; '%s' ignored", arg.GetString());
+        }
+        if (!note.IsEmpty())
+            info.m_notes.Add(note);
     }
-    info.m_nShellCommand = FileOpen;
-    info.m_strFileName = args[0];
     return info;
 }
 
@@ -207,9 +237,13 @@ bool CWinApp::OpenDocumentFile(const CString& path)
         return false;
     const CString full = absolutePath(path);
     if (!m_pDocument->OnOpenDocument(full)) {
-        // The failed load left the document empty: show it as the new, untitled document it now is.
-        m_pDocument->OnNewDocument();
-        InitialUpdate();
+        RemoveFromRecentFileList(full);
+        // A file that could not be opened at all left the document as it was. A read that began and
+        // failed left it empty: show it as the new, untitled document it now is.
+        if (!m_pDocument->OpenKeptContents()) {
+            m_pDocument->OnNewDocument();
+            InitialUpdate();
+        }
         return false;
     }
     m_pDocument->SetPathName(full);
@@ -237,7 +271,7 @@ bool CWinApp::DoSave(const CString& path, bool replace)
         if (target.IsEmpty())
             return false;
         // Save As adds the document type's extension to a name that has none.
-        if (QFileInfo(QString::fromLocal8Bit(target.GetString())).suffix().isEmpty())
+        if (hasNoExtension(target))
             target += m_template.m_strFilterExt;
     }
     if (!m_pDocument->OnSaveDocument(target))
@@ -255,12 +289,7 @@ void CWinApp::AddToRecentFileList(const CString& path)
 {
     if (m_nMaxRecentFiles <= 0)
         return;
-    for (int i = 0; i < m_recentFiles.GetSize(); ++i) {
-        if (m_recentFiles[i] == path) {
-            m_recentFiles.RemoveAt(i);
-            break;
-        }
-    }
+    EraseRecentFile(path);
     CStringArray updated;
     updated.Add(path);
     for (const CString& p : m_recentFiles)
@@ -268,6 +297,23 @@ void CWinApp::AddToRecentFileList(const CString& path)
             updated.Add(p);
     m_recentFiles = updated;
     SaveRecentFiles();
+}
+
+void CWinApp::RemoveFromRecentFileList(const CString& path)
+{
+    if (EraseRecentFile(path))
+        SaveRecentFiles();
+}
+
+bool CWinApp::EraseRecentFile(const CString& path)
+{
+    for (int i = 0; i < m_recentFiles.GetSize(); ++i) {
+        if (m_recentFiles[i] == path) {
+            m_recentFiles.RemoveAt(i);
+            return true;
+        }
+    }
+    return false;
 }
 
 void CWinApp::SaveRecentFiles()

@@ -18,8 +18,12 @@ struct CCommandLineInfo {
     CString m_strFileName;
     CString m_strPrinterName;
     CString m_strError; // why an Invalid command line was refused
+    // What was left out of a command line that still starts the program (unknown switches, extra files),
+    // one line each, for standard error.
+    CStringArray m_notes;
 
-    // "-p FILE" prints FILE on the default printer, "-pt FILE PRINTER" on the named one.
+    // "-p FILE" prints FILE on the default printer, "-pt FILE PRINTER" on the named one. Otherwise the
+    // first file is opened; unknown switches and further files are left out with a note.
     static CCommandLineInfo Parse(const CStringArray& args);
 };
 
@@ -59,7 +63,9 @@ public:
     // The file commands. Each asks to save a modified document first.
     void OnFileNew();
     void OnFileOpen();
-    // Opens `path` into the document; on failure the window shows the empty document.
+    // Opens `path` into the document. A file that cannot be opened at all leaves the document and the window
+    // as they were; a read that began and failed leaves the empty untitled document. Either way the path
+    // leaves the recent-file list.
     bool OpenDocumentFile(const CString& path);
     bool DoFileSave();
     bool DoSave(const CString& path, bool replace);
@@ -68,6 +74,8 @@ public:
 
     const CStringArray& GetRecentFiles() const { return m_recentFiles; }
     void AddToRecentFileList(const CString& path);
+    // Takes a path that no longer opens off the list.
+    void RemoveFromRecentFileList(const CString& path);
 
     // Printing of the command line's print switches; set by the program's view.
     std::function<bool(const CString& printer)> m_printDocument;
@@ -84,6 +92,8 @@ protected:
 
 private:
     void SaveRecentFiles();
+    // Takes the path off the list in memory; false when it was not on it.
+    bool EraseRecentFile(const CString& path);
 
     CStringArray m_recentFiles;
     int m_nMaxRecentFiles = 0;

@@ -3,6 +3,7 @@
 
 #include "CaptureBytes.h"
 #include "FakeDeviceList.h"
+#include "FileSizeLimit.h"
 #include "FrameBuilder.h"
 #include "MessageRecorder.h"
 #include "TestNetwork.h"
@@ -10,6 +11,7 @@
 #include "app/PacterraDoc.h"
 #include "app/SoundEffectPlayer.h"
 #include "capture/AdapterComboBox.h"
+#include "capture/CaptureProgram.h"
 #include "frame/MainFrame.h"
 #include "framework/Profile.h"
 #include "framework/ui/StatusBar.h"
@@ -23,12 +25,19 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMenuBar>
+#include <QMimeData>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 #include <pcap/pcap.h>
+
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 CString cstr(const QString& s)
@@ -40,6 +49,39 @@ QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Root reads every file whatever its permissions: while this lives, the calling thread does without that
+// right (it stays permitted, and comes back at the end). Without root there is nothing to drop.
+class CNoReadOverride {
+public:
+    CNoReadOverride()
+    {
+        m_header.version = _LINUX_CAPABILITY_VERSION_3;
+        if (syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_dropped = syscall(SYS_capset, &m_header, reduced) == 0;
+    }
+    ~CNoReadOverride()
+    {
+        if (m_dropped)
+            syscall(SYS_capset, &m_header, m_saved);
+    }
+
+private:
+    __user_cap_header_struct m_header{};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_dropped = false;
+};
+
+// A file that begins as a capture file and breaks inside its first record: the read begins, then fails.
+void writeBrokenCapture(const QString& path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromHex("0100FFFF01000A00") + "CPacketObj");
 }
 
 // Answers file dialogs with preset names.
@@ -143,6 +185,7 @@ TEST_F(AnalyserApp, StartingACaptureClearsTheReasonOfAnEarlierRun)
 {
     // The made-up adapter cannot be opened: each run ends by itself and says why.
     ASSERT_TRUE(Start({}));
+    View()->GetEngine().SetCaptureProgram({PACTERRA_DUMP_PATH}); // the build's own capture program
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         Frame()->SendCommand(ID_START_CAPTURE);
@@ -202,6 +245,9 @@ TEST_F(AnalyserApp, LiveCaptureOnLoopbackFromStartToRows)
     const int lo = combo->findText(QStringLiteral("lo"));
     ASSERT_GE(lo, 0) << "the loopback device is listed under its name";
     combo->setCurrentIndex(lo);
+    // The window captures through the capture program; here the build's own.
+    EXPECT_EQ(View()->GetEngine().GetCaptureProgram(), CCaptureProgram::Places());
+    View()->GetEngine().SetCaptureProgram({PACTERRA_DUMP_PATH});
     Frame()->SendCommand(ID_START_CAPTURE);
     ASSERT_TRUE(View()->GetEngine().IsCapturing());
     EXPECT_FALSE(Frame()->IsCommandEnabled(ID_START_CAPTURE));
@@ -232,6 +278,32 @@ TEST_F(AnalyserApp, LiveCaptureOnLoopbackFromStartToRows)
     captured.Format("Captured: %d", Doc()->GetPacketList()->GetCount());
     EXPECT_TRUE(QTest::qWaitFor([&] { return Pane(3) == captured; }, 5000));
     EXPECT_TRUE(Frame()->IsCommandEnabled(ID_START_CAPTURE));
+}
+
+TEST_F(AnalyserApp, ACaptureThatCannotStartSaysWhyInTheStatusBar)
+{
+    const CString missing = CString(m_files.filePath("bin/pacterra-dump").toStdString());
+    struct Case {
+        const char* device;
+        CString program;
+        CString reason; // the message pane's text begins so
+        bool needsRights;
+    } const cases[] = {
+        {"eth7", missing, "the capture program was not found (looked for " + missing + ")", false},
+        {"pacterra-nosuch0", PACTERRA_DUMP_PATH, "pacterra-nosuch0: ", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        if (c.needsRights && !TestNetwork::CanCapture() && !TestNetwork::InCi())
+            continue;
+        ASSERT_TRUE(Start({}, {{c.device, "Test adapter"}}));
+        View()->GetEngine().SetCaptureProgram({c.program});
+        Frame()->SendCommand(ID_START_CAPTURE);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !View()->GetEngine().IsCapturing(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Pane(0).Find(c.reason.GetString()) == 0; }, 20000)) << Pane(0).GetString();
+        EXPECT_TRUE(Frame()->IsCommandEnabled(ID_START_CAPTURE));
+        EXPECT_TRUE(m_recorder.m_texts.empty());
+    }
 }
 
 TEST_F(AnalyserApp, ArrivingFramesFillTheListAndCounters)
@@ -275,20 +347,241 @@ TEST_F(AnalyserApp, SaveWritesTheFileFormatAndOpenRebuildsTheRows)
     EXPECT_EQ(Title(), "saved.cap - Pacterra");
 }
 
+// The box of a failed read stays up as a real one does, with the list painted and resized behind it: the
+// list lets go of its rows before the records go.
 TEST_F(AnalyserApp, AFailedOpenShowsTheEmptyUntitledDocument)
 {
-    ASSERT_TRUE(Start({WriteCapture("good.cap", 2).toLocal8Bit().constData()}));
+    ASSERT_TRUE(Start({WriteCapture("good.cap", 40).toLocal8Bit().constData()}));
     const QString bad = m_files.filePath("bad.cap");
-    QFile file(bad);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray::fromHex("0100FFFF01000A00") + "CPacketObj");
-    file.close();
+    writeBrokenCapture(bad);
+    Frame()->show();
+    m_recorder.m_openMs = 300;
     EXPECT_FALSE(m_app->OpenDocumentFile(cstr(bad)));
+    EXPECT_GT(m_recorder.m_paintsWhileOpen, 0);
     ASSERT_EQ(m_recorder.m_texts.size(), 1u);
     EXPECT_EQ(m_recorder.m_texts[0].Find(CDocument::kUnexpectedFormat), 0);
     EXPECT_EQ(Rows(), 0);
     EXPECT_EQ(Title(), "Untitled - Pacterra");
     EXPECT_EQ(Pane(3), "Captured: 0");
+}
+
+TEST_F(AnalyserApp, AFailedOpenDuringACaptureKeepsCapturingIntoTheEmptyDocument)
+{
+    REQUIRE_CAPTURE_RIGHTS();
+    ASSERT_TRUE(Start({}, {}, true));
+    CAdapterComboBox* combo = Frame()->GetAdapterCombo();
+    combo->setCurrentIndex(combo->findText(QStringLiteral("lo")));
+    ASSERT_EQ(Frame()->GetSelectedAdapter(), "lo");
+    View()->GetEngine().SetCaptureProgram({PACTERRA_DUMP_PATH}); // the build's own capture program
+    Frame()->SendCommand(ID_START_CAPTURE);
+    ASSERT_TRUE(View()->GetEngine().IsCapturing());
+    CLoopbackSender sender;
+    int sent = 0;
+    for (; sent < 200 && Rows() < 5; ++sent) {
+        sender.Send(sent);
+        QTest::qWait(20);
+    }
+    ASSERT_GE(Rows(), 5);
+    const QString bad = m_files.filePath("bad.cap");
+    writeBrokenCapture(bad);
+    Frame()->show();
+    // The capture is not saved; while the box is up, frames keep arriving and the list keeps painting.
+    m_recorder.m_answer = IDNO;
+    m_recorder.m_openMs = 500;
+    m_recorder.m_whileOpen = [&] { sender.Send(sent++); };
+    EXPECT_FALSE(m_app->OpenDocumentFile(cstr(bad)));
+    m_recorder.m_openMs = 0;
+    EXPECT_GT(m_recorder.m_paintsWhileOpen, 0);
+    ASSERT_EQ(m_recorder.m_texts.size(), 2u);
+    EXPECT_EQ(m_recorder.m_texts[0], "Save changes to Untitled?");
+    EXPECT_EQ(m_recorder.m_texts[1].Find(CDocument::kUnexpectedFormat), 0);
+    EXPECT_EQ(Title(), "Untitled - Pacterra");
+    EXPECT_TRUE(View()->GetEngine().IsCapturing());
+
+    // Numbering starts again in the empty document, each row on a record of it.
+    for (int i = 0; i < 200 && Rows() == 0; ++i) {
+        sender.Send(sent++);
+        QTest::qWait(20);
+    }
+    Frame()->SendCommand(ID_STOP_CAPTURE);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !View()->GetEngine().IsCapturing(); }, 5000));
+    View()->FlushPending();
+    ASSERT_GT(Rows(), 0);
+    EXPECT_EQ(Rows(), Doc()->GetPacketList()->GetCount());
+    EXPECT_EQ(Cell(0, 0), "1");
+    Frame()->repaint(); // under the address checker: every row painted is a live record
+}
+
+// Nothing is read from a file that cannot be opened: the document and the window stay as they were.
+TEST_F(AnalyserApp, AFileThatCannotBeOpenedKeepsTheDocument)
+{
+    const QString good = WriteCapture("good.cap", 2);
+    QDir files(m_files.path());
+    ASSERT_TRUE(files.mkdir("folder"));
+    const QString pipe = m_files.filePath("pipe.cap");
+    ASSERT_EQ(mkfifo(pipe.toLocal8Bit().constData(), 0600), 0); // no writer: a blocking open would hang
+    const QString unreadable = WriteCapture("unreadable.cap", 1);
+    ASSERT_TRUE(QFile::setPermissions(unreadable, QFile::WriteOwner));
+    ASSERT_TRUE(Start({good.toLocal8Bit().constData()}));
+    Feed(FrameBuilder::Tcp().build());
+    m_recorder.m_answer = IDNO;
+
+    struct Case { QString path; const char* reason; } cases[] = {
+        {m_files.filePath("missing.cap"), "No such file or directory"},
+        {unreadable, "Permission denied"},
+        {m_files.filePath("folder"), "is a folder, not a file"},
+        {pipe, "is a named pipe, not a file"},
+        {QStringLiteral("/dev/zero"), "is a character device, not a file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        m_recorder.m_texts.clear();
+        {
+            const CNoReadOverride asAUser;
+            EXPECT_FALSE(m_app->OpenDocumentFile(cstr(c.path)));
+        }
+        ASSERT_EQ(m_recorder.m_texts.size(), 2u); // "Save changes?", then why the file is not opened
+        const CString& box = m_recorder.m_texts[1];
+        EXPECT_EQ(box.Find(CDocument::kFailedToOpen), 0) << box.GetString();
+        EXPECT_GE(box.Find(c.reason), 0) << box.GetString();
+        ASSERT_EQ(Rows(), 3);
+        EXPECT_EQ(Cell(2, 5), "IPv4-TCP");
+        EXPECT_EQ(Title(), "good.cap - Pacterra");
+        EXPECT_TRUE(Doc()->IsModified());
+    }
+
+    // A dropped pipe is refused the same way.
+    m_recorder.m_texts.clear();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(pipe)});
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject*>(Frame())->event(&drop); // past the drag manager, which knows of no drag here
+    ASSERT_EQ(m_recorder.m_texts.size(), 2u);
+    EXPECT_GE(m_recorder.m_texts[1].Find("is a named pipe"), 0);
+    EXPECT_EQ(Rows(), 3);
+
+    ASSERT_TRUE(QFile::setPermissions(unreadable, QFile::ReadOwner | QFile::WriteOwner));
+
+    // From the command line the box comes at once, and the program ends.
+    m_app.reset();
+    m_recorder.m_texts.clear();
+    EXPECT_FALSE(Start({pipe.toLocal8Bit().constData()}));
+    ASSERT_EQ(m_recorder.m_texts.size(), 1u);
+    EXPECT_GE(m_recorder.m_texts[0].Find("is a named pipe"), 0);
+}
+
+TEST_F(AnalyserApp, AStaleRecentFileLeavesTheListAndKeepsTheDocument)
+{
+    const QString gone = WriteCapture("gone.cap", 1);
+    const QString kept = WriteCapture("kept.cap", 2);
+    ASSERT_TRUE(Start({}));
+    ASSERT_TRUE(m_app->OpenDocumentFile(cstr(gone)));
+    ASSERT_TRUE(m_app->OpenDocumentFile(cstr(kept)));
+    ASSERT_TRUE(QFile::remove(gone));
+    const int listed = m_app->GetRecentFiles().GetSize();
+    ASSERT_EQ(m_app->GetRecentFiles()[1], cstr(gone));
+    Frame()->SendCommand(ID_FILE_MRU_FILE1 + 1);
+    ASSERT_EQ(m_recorder.m_texts.size(), 1u);
+    EXPECT_EQ(m_recorder.m_texts[0].Find(CDocument::kFailedToOpen), 0);
+    EXPECT_EQ(Rows(), 2);
+    EXPECT_EQ(Title(), "kept.cap - Pacterra");
+    ASSERT_EQ(m_app->GetRecentFiles().GetSize(), listed - 1);
+    EXPECT_EQ(m_app->GetRecentFiles()[0], cstr(kept));
+    EXPECT_NE(GetProfileString("Recent File List", "File2"), cstr(gone));
+}
+
+TEST_F(AnalyserApp, CommandLineOpensOneFileAndNamesWhatItLeavesOut)
+{
+    const QByteArray a = WriteCapture("a.cap", 1).toLocal8Bit();
+    const QByteArray b = WriteCapture("b.cap", 2).toLocal8Bit();
+    const std::string ignoredB = "pacterra: only one file is opened; '" + b.toStdString() + "' ignored\n";
+    struct Case { std::vector<const char*> args; const char* title; std::string err; } cases[] = {
+        {{a.constData(), b.constData()}, "a.cap - Pacterra", ignoredB},
+        {{"--bogus"}, "Untitled - Pacterra", "pacterra: unknown switch '--bogus' ignored"},
+        {{"-x", b.constData()}, "b.cap - Pacterra", "pacterra: unknown switch '-x' ignored"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        m_app.reset();
+        testing::internal::CaptureStderr();
+        const bool started = Start(c.args);
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(started);
+        EXPECT_EQ(Title(), c.title);
+        EXPECT_NE(err.find(c.err), std::string::npos) << err;
+        EXPECT_TRUE(m_recorder.m_texts.empty());
+    }
+}
+
+// File names are bytes: an old Latin-1 name opens, saves, shows and comes back from the profile.
+TEST_F(AnalyserApp, ANameThatIsNotUtf8OpensSavesAndIsListed)
+{
+    const CString name(m_files.path().toStdString() + "/caf\xE9.cap");
+    const QString shown = QString::fromUtf8("caf\u00e9.cap - Pacterra");
+    ASSERT_TRUE(Start({}));
+    Feed(FrameBuilder::Tcp().build());
+    Feed(FrameBuilder::Arp().build());
+    m_recorder.m_fileName = name;
+    Frame()->SendCommand(ID_FILE_SAVE);
+    ASSERT_TRUE(m_recorder.m_texts.empty()) << m_recorder.m_texts[0].GetString();
+    struct stat st {};
+    ASSERT_EQ(stat(name.GetString(), &st), 0);
+    EXPECT_EQ(Title(), shown);
+    EXPECT_FALSE(Doc()->IsModified());
+
+    Frame()->SendCommand(ID_FILE_NEW);
+    ASSERT_TRUE(m_app->OpenDocumentFile(name));
+    EXPECT_EQ(Rows(), 2);
+    EXPECT_EQ(Title(), shown);
+
+    // The recent-file list keeps the bytes across a restart and shows the name.
+    m_app.reset();
+    ASSERT_TRUE(Start({}));
+    ASSERT_GE(m_app->GetRecentFiles().GetSize(), 1);
+    EXPECT_EQ(m_app->GetRecentFiles()[0], name);
+    QMenu* file = Frame()->menuBar()->actions().at(0)->menu();
+    ASSERT_NE(file, nullptr);
+    emit file->aboutToShow();
+    QStringList texts;
+    for (QAction* action : file->actions())
+        texts << action->text();
+    EXPECT_TRUE(texts.contains(QString::fromUtf8("&1 caf\u00e9.cap"))) << texts.join('|').toStdString();
+    Frame()->SendCommand(ID_FILE_MRU_FILE1);
+    EXPECT_EQ(Rows(), 2);
+
+    // A dropped file of that name opens too.
+    Frame()->SendCommand(ID_FILE_NEW);
+    QMimeData mime;
+    mime.setUrls({QUrl(QStringLiteral("file://") + QString::fromLatin1(QByteArray(name.GetString()).toPercentEncoding("/")))});
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject*>(Frame())->event(&drop); // past the drag manager, which knows of no drag here
+    EXPECT_EQ(Rows(), 2);
+    EXPECT_EQ(Title(), shown);
+    m_app.reset();
+    EXPECT_EQ(unlink(name.GetString()), 0); // the folder's clean-up reads names as UTF-8
+}
+
+// A save on a full disk (a file-size limit in a child process) says why, keeps the old file, and keeps
+// the document modified, so closing still asks.
+TEST_F(AnalyserApp, SaveOnAFullDiskSaysWhyAndKeepsEverything)
+{
+    const QString path = WriteCapture("kept.cap", 3);
+    const QByteArray old = readFile(path);
+    ASSERT_TRUE(Start({path.toLocal8Bit().constData()}));
+    for (int i = 0; i < 60; ++i)
+        Feed(FrameBuilder::Tcp().withPayload(100).build());
+    const qint64 size = storeDocument(*Doc()).size();
+    const auto child = FileSizeLimit::InChild(static_cast<rlim_t>(size - 16), [&](int report) {
+        Frame()->SendCommand(ID_FILE_SAVE);
+        for (const CString& text : m_recorder.m_texts)
+            FileSizeLimit::Report(report, text.str() + "\n");
+        return Doc()->IsModified() && Title() == "kept.cap - Pacterra" ? 0 : 1;
+    });
+    EXPECT_EQ(child.status, 0) << "the document is no longer modified";
+    EXPECT_EQ(child.report.find(CDocument::kFailedToSave), 0u) << child.report;
+    EXPECT_NE(child.report.find("File too large"), std::string::npos) << child.report;
+    EXPECT_EQ(readFile(path), old);
+    EXPECT_EQ(QDir(m_files.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.cap"});
 }
 
 TEST_F(AnalyserApp, NewDuringACaptureStartsNumberingAgain)

@@ -160,6 +160,70 @@ TEST_F(Inspection, ClickBelowTheRowsAndMissingPacketsChangeNothing)
     EXPECT_EQ(HexBytes(), frames[2]);
 }
 
+// Rows whose numbers are not their positions: each row shows its own record, its tree and the ranges of its
+// own frame; a row the document could not store empties both panes.
+TEST_F(Inspection, EachRowShowsItsOwnRecord)
+{
+    struct Row {
+        int number;
+        std::vector<BYTE> frame; // empty: a row the document could not store
+        const char* item;        // an item of its tree, and that item's range
+        int first, last;
+    };
+    const std::vector<Row> rows = {
+        {-1, FrameBuilder::Udp().withPayload(40).build(), "Data", 42, 81},
+        {0, FrameBuilder::Arp().build(), "ARP frame", 14, 41},
+        {2147483647, FrameBuilder::Icmp().withIpOptions(4).withPayload(56).build(), "IP Header", 14, 37},
+        {1, FrameBuilder::Tcp().withPayload(10).build(), "Data", 54, 63},
+        {1, FrameBuilder::Tcp().withIpOptions(8).withPayload(20).build(), "Data", 62, 81},
+        {6, {}, nullptr, 0, 0},
+    };
+    for (const Row& row : rows) {
+        const bool stored = !row.frame.empty();
+        if (stored)
+            View()->GetDocument()->AddPacket(row.number, row.frame.data(), static_cast<int>(row.frame.size()), "12:00:00,000 ");
+        View()->AppendRow(row.number, stored, "12:00:00,000 ", 60);
+    }
+    View()->FlushPending();
+
+    // From the middle out, so that every row follows one that showed something else.
+    for (int r : {3, 5, 0, 1, 2, 4, 5, 3}) {
+        SCOPED_TRACE(r);
+        const Row& row = rows[static_cast<std::size_t>(r)];
+        ClickRow(r);
+        if (!row.item) {
+            EXPECT_EQ(Tree()->topLevelItemCount(), 0);
+            EXPECT_TRUE(HexBytes().empty());
+            continue;
+        }
+        EXPECT_EQ(TopText(), QStringLiteral("Packet Number:%1").arg(row.number));
+        EXPECT_EQ(HexBytes(), row.frame);
+        const auto items = Tree()->findItems(QString::fromLatin1(row.item), Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_FALSE(items.isEmpty());
+        Tree()->setCurrentItem(items.first());
+        EXPECT_EQ(Hex().GetSelectionFirst(), row.first);
+        EXPECT_EQ(Hex().GetSelectionLast(), row.last);
+    }
+}
+
+// A click decodes and shows its packet once: on a new row, on the row already shown, and from the keyboard.
+TEST_F(Inspection, AClickShowsThePacketOnce)
+{
+    FeedMixed();
+    int rebuilt = 0;
+    QObject::connect(Tree()->model(), &QAbstractItemModel::modelReset, Tree(), [&rebuilt] { ++rebuilt; });
+    ClickRow(4);
+    EXPECT_EQ(rebuilt, 1);
+    ClickRow(4);
+    EXPECT_EQ(rebuilt, 2);
+    ClickRow(2);
+    EXPECT_EQ(rebuilt, 3);
+    EXPECT_EQ(TopText(), QStringLiteral("Packet Number:3"));
+    QTest::keyClick(View(), Qt::Key_Down);
+    EXPECT_EQ(rebuilt, 4);
+    EXPECT_EQ(TopText(), QStringLiteral("Packet Number:4"));
+}
+
 TEST_F(Inspection, SelectingAFieldOutlinesItsBytes)
 {
     FeedMixed();
@@ -182,6 +246,51 @@ TEST_F(Inspection, SelectingAFieldOutlinesItsBytes)
     // A new packet starts without an outline.
     ClickRow(3);
     EXPECT_EQ(Hex().GetSelectionFirst(), -1);
+}
+
+// Tagged and IPv6 frames (stored once "Others" is off): every header node opens, and the nodes that move with
+// the tags and the extension headers outline their own bytes.
+TEST_F(Inspection, TaggedIpv6PacketsOpenEveryHeaderAndOutlineTheirBytes)
+{
+    Frame()->CommandAction(ID_FILTER_OTHERS)->trigger();
+    ASSERT_FALSE(Frame()->GetFilterOthers());
+    const auto frame = FrameBuilder::Tcp().withPorts(1025, 443).overIpv6().withExtensionHeader(0)
+                           .withExtensionHeader(60, 16).withPayload(20).withTag(0x88A8, 5).withTag(0x8100, 100).build();
+    Feed(frame);
+    ASSERT_EQ(View()->model()->rowCount(), 1);
+    EXPECT_EQ(View()->model()->index(0, 5).data().toString(), QStringLiteral("VLAN-IPv6-TCP"));
+    EXPECT_EQ(View()->model()->index(0, 6).data().toString(), QStringLiteral("2001:db8::10/1025"));
+    ClickRow(0);
+    ASSERT_EQ(HexBytes(), frame);
+    for (const char* node : {"VLAN Tag 1: 802.1ad", "VLAN Tag 2: 802.1Q", "IPv6 Header",
+                             "Extension Header 1: Hop-by-Hop Options", "Extension Header 2: Destination Options",
+                             "TCP Header", "Data"}) {
+        ASSERT_NE(Item(node), nullptr) << node;
+        EXPECT_TRUE(Item(node)->isExpanded()) << node;
+    }
+    struct Case {
+        QTreeWidgetItem* item;
+        int first;
+        int last;
+    };
+    QTreeWidgetItem* secondHeader = Item("Extension Header 2: Destination Options");
+    const Case cases[] = {
+        {Item("VLAN Tag 2: 802.1Q"), 18, 21},
+        {Item("VLAN ID: 100"), 18, 19},
+        {Item("Source address: [2001:db8::10]"), 30, 45},
+        {secondHeader->child(0), 70, 70}, // its next header, not the first header's
+        {Item("Source Port: 1025"), 86, 87},
+        {Item("Data"), 106, 125},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.item, nullptr);
+        Tree()->setCurrentItem(c.item);
+        EXPECT_EQ(Hex().GetSelectionFirst(), c.first) << c.item->text(0).toStdString();
+        EXPECT_EQ(Hex().GetSelectionLast(), c.last) << c.item->text(0).toStdString();
+    }
+    Frame()->resize(1100, 760);
+    Tree()->setCurrentItem(Item("Extension Header 2: Destination Options"));
+    SaveGallery(QStringLiteral("inspection-tagged-ipv6.png"));
 }
 
 TEST_F(Inspection, AFloatingExplorerStillOutlinesBytes)
@@ -251,6 +360,8 @@ TEST_F(Inspection, TreeColoursComeFromTheProfile)
     EXPECT_EQ(Tree()->palette().color(QPalette::Text), QColor(255, 255, 0));
     FeedMixed();
     ClickRow(0);
+    // Only the top items, so that the corner shows the background whatever the window's bars leave of the pane.
+    Tree()->collapseAll();
     const QImage shot = Tree()->viewport()->grab().toImage();
     EXPECT_EQ(QColor(shot.pixel(shot.width() - 2, shot.height() - 2)), QColor(0, 0, 64));
     // The profile's folder is fixed once per process: later tests get the defaults back.

@@ -1,6 +1,8 @@
 // Capture runs on real libpcap with real traffic: UDP datagrams to loopback, and frames sent into a veth
-// pair whose peer lives in a namespace of the test's own.
+// pair whose peer lives in a namespace of the test's own. The runs go both ways the engine gets its frames:
+// the device opened here, and the capture program's stream.
 #include "capture/CaptureEngine.h"
+#include "capture/CaptureProgram.h"
 #include "capture/PacketBatch.h"
 #include "FrameBuilder.h"
 #include "MessageRecorder.h"
@@ -10,7 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <signal.h>
 #include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -48,6 +59,19 @@ double Now()
     return Seconds(t);
 }
 
+// Runs of `engine` get their frames the given way; the capture program is the build's own.
+void UseSource(CCaptureEngine& engine, CaptureSourceKind kind)
+{
+    engine.SetCaptureProgram(kind == CaptureSourceKind::Program ? std::vector<CString>{PACTERRA_DUMP_PATH}
+                                                                : std::vector<CString>{});
+}
+
+// No capture program left behind, not even as a zombie, once the runs have ended.
+bool NoChildLeft()
+{
+    return WaitFor([] { return TestNetwork::ChildrenOf(getpid()).empty(); });
+}
+
 // Probes until the run shows that it reads: the first frames of a run may pass before the device is open.
 bool WaitUntilReading(CCaptureEngine& engine, const std::function<void()>& probe)
 {
@@ -62,12 +86,19 @@ bool WaitUntilReading(CCaptureEngine& engine, const std::function<void()>& probe
 }
 }
 
-class LoopbackCapture : public testing::Test {
+class LoopbackCapture : public testing::TestWithParam<CaptureSourceKind> {
 protected:
     void SetUp() override
     {
         REQUIRE_CAPTURE_RIGHTS();
+        UseSource(m_engine, GetParam());
         m_engine.SetNotifyWindow(&m_receiver);
+    }
+
+    void TearDown() override
+    {
+        m_engine.Stop();
+        EXPECT_TRUE(NoChildLeft());
     }
 
     bool WaitUntilReading()
@@ -93,7 +124,7 @@ protected:
     int m_probes = 0;
 };
 
-TEST_F(LoopbackCapture, DeliversEveryFrameWholeAndInOrderOnTheUserInterfaceThread)
+TEST_P(LoopbackCapture, DeliversEveryFrameWholeAndInOrderOnTheUserInterfaceThread)
 {
     ASSERT_TRUE(m_engine.Start("lo"));
     ASSERT_TRUE(m_engine.IsCapturing());
@@ -137,7 +168,7 @@ TEST_F(LoopbackCapture, DeliversEveryFrameWholeAndInOrderOnTheUserInterfaceThrea
     EXPECT_FALSE(m_engine.IsCapturing());
 }
 
-TEST_F(LoopbackCapture, EachRunHasAStopEventOfItsOwn)
+TEST_P(LoopbackCapture, EachRunHasAStopEventOfItsOwn)
 {
     CMessageRecorder recorder;
     EXPECT_TRUE(m_engine.Stop()); // while idle, before any run
@@ -162,7 +193,7 @@ TEST_F(LoopbackCapture, EachRunHasAStopEventOfItsOwn)
     EXPECT_TRUE(m_receiver.m_endings.empty());
 }
 
-TEST_F(LoopbackCapture, StopFromInsideTheHandlerDoesNotWaitAndEndsTheBatch)
+TEST_P(LoopbackCapture, StopFromInsideTheHandlerDoesNotWaitAndEndsTheBatch)
 {
     CMessageRecorder recorder;
     bool stopped = false;
@@ -201,7 +232,7 @@ TEST_F(LoopbackCapture, StopFromInsideTheHandlerDoesNotWaitAndEndsTheBatch)
     EXPECT_TRUE(m_receiver.m_endings.empty());
 }
 
-TEST_F(LoopbackCapture, StopAndStartFromInsideTheHandler)
+TEST_P(LoopbackCapture, StopAndStartFromInsideTheHandler)
 {
     // A receiver that restarts the capture from its handler: the first run's thread still waits for this
     // very handler, so the new run must not wait for it either.
@@ -228,7 +259,7 @@ TEST_F(LoopbackCapture, StopAndStartFromInsideTheHandler)
     EXPECT_FALSE(m_engine.IsThreadRunning());
 }
 
-TEST_F(LoopbackCapture, StopWhileADeliveryWaitsDropsItWithoutTheEventLoop)
+TEST_P(LoopbackCapture, StopWhileADeliveryWaitsDropsItWithoutTheEventLoop)
 {
     ASSERT_TRUE(m_engine.Start("lo"));
     ASSERT_TRUE(WaitUntilReading());
@@ -257,12 +288,13 @@ TEST_F(LoopbackCapture, StopWhileADeliveryWaitsDropsItWithoutTheEventLoop)
     EXPECT_EQ(m_receiver.m_frames.size(), delivered);
 }
 
-TEST_F(LoopbackCapture, DestroyingACapturingEngineEndsTheRunFirst)
+TEST_P(LoopbackCapture, DestroyingACapturingEngineEndsTheRunFirst)
 {
     CRecordingReceiver receiver;
     for (const bool pending : {false, true}) {
         SCOPED_TRACE(pending ? "with a delivery pending" : "while idle");
         auto engine = std::make_unique<CCaptureEngine>();
+        UseSource(*engine, GetParam());
         engine->SetNotifyWindow(&receiver);
         ASSERT_TRUE(engine->Start("lo"));
         ASSERT_TRUE(::WaitUntilReading(*engine, [&] { m_sender.Send(kProbeBase); }));
@@ -284,7 +316,7 @@ TEST_F(LoopbackCapture, DestroyingACapturingEngineEndsTheRunFirst)
     }
 }
 
-TEST_F(LoopbackCapture, StopThatGivesUpWaitingThenStart)
+TEST_P(LoopbackCapture, StopThatGivesUpWaitingThenStart)
 {
     // The first run's thread is held before its open for longer than Stop waits. The hold is shared with
     // the thread, which may outlive this function when a check fails.
@@ -337,7 +369,32 @@ TEST_F(LoopbackCapture, StopThatGivesUpWaitingThenStart)
     m_engine.Stop();
 }
 
-TEST(CaptureFailure, ARunThatCannotCaptureEndsByItselfWithTheReason)
+INSTANTIATE_TEST_SUITE_P(Sources, LoopbackCapture,
+                         testing::Values(CaptureSourceKind::Device, CaptureSourceKind::Program), SourceName);
+
+// Runs `engine` on `device` until it ends by itself; its reason, checked as the view gets it.
+CString RunUntilItEnds(CCaptureEngine& engine, const char* device)
+{
+    CMessageRecorder recorder;
+    CRecordingReceiver receiver;
+    engine.SetNotifyWindow(&receiver);
+    EXPECT_TRUE(engine.Start(device));
+    EXPECT_TRUE(WaitFor([&] { return !engine.IsCapturing(); }));
+    const CString reason = engine.GetLastError();
+    // The notice is posted, never sent, and nothing is shown.
+    EXPECT_TRUE(WaitFor([&] { return !receiver.m_endings.empty(); }));
+    EXPECT_EQ(receiver.m_endings, std::vector<CString>{reason});
+    EXPECT_TRUE(receiver.m_endingsOnUiThread);
+    EXPECT_TRUE(recorder.m_texts.empty());
+    EXPECT_TRUE(WaitFor([&] { return !engine.IsThreadRunning(); }));
+    // Stopped after it ended by itself: the reason stays.
+    EXPECT_TRUE(engine.Stop());
+    EXPECT_EQ(engine.GetLastError(), reason);
+    engine.SetNotifyWindow(nullptr);
+    return reason;
+}
+
+TEST(CaptureFailure, ARunThatCannotCaptureEndsByItselfWithTheReasonWhicheverWayItCaptures)
 {
     REQUIRE_CAPTURE_RIGHTS();
     struct Case {
@@ -351,35 +408,147 @@ TEST(CaptureFailure, ARunThatCannotCaptureEndsByItselfWithTheReason)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.device);
-        CMessageRecorder recorder;
-        CRecordingReceiver receiver;
         CCaptureEngine engine;
-        engine.SetNotifyWindow(&receiver);
-        ASSERT_TRUE(engine.Start(c.device));
-        ASSERT_TRUE(WaitFor([&] { return !engine.IsCapturing(); }));
-        const CString reason = engine.GetLastError();
+        const CString reason = RunUntilItEnds(engine, c.device);
         EXPECT_EQ(reason.Find(c.start), 0) << reason.GetString();
         EXPECT_GT(reason.GetLength(), static_cast<int>(std::strlen(c.start) + std::strlen(c.end)));
         EXPECT_EQ(reason.Right(static_cast<int>(std::strlen(c.end))), c.end) << reason.GetString();
-        // The notice is posted, never sent, and nothing is shown.
-        ASSERT_TRUE(WaitFor([&] { return !receiver.m_endings.empty(); }));
-        EXPECT_EQ(receiver.m_endings, std::vector<CString>{reason});
-        EXPECT_TRUE(receiver.m_endingsOnUiThread);
-        EXPECT_TRUE(recorder.m_texts.empty());
-        EXPECT_TRUE(WaitFor([&] { return !engine.IsThreadRunning(); }));
-        EXPECT_TRUE(engine.Stop());
-        EXPECT_EQ(engine.GetLastError(), reason);
+
+        // The capture program gives the same text, word for word.
+        CCaptureEngine window;
+        UseSource(window, CaptureSourceKind::Program);
+        EXPECT_EQ(RunUntilItEnds(window, c.device), reason);
+        EXPECT_TRUE(NoChildLeft());
 
         // A new run starts clean.
-        ASSERT_TRUE(engine.Start("lo"));
-        EXPECT_EQ(engine.GetLastError(), "");
-        engine.Stop();
+        for (CCaptureEngine* next : {&engine, &window}) {
+            ASSERT_TRUE(next->Start("lo"));
+            EXPECT_EQ(next->GetLastError(), "");
+            next->Stop();
+        }
     }
+    EXPECT_TRUE(NoChildLeft());
 }
 
-class VethCapture : public testing::Test {
+// The capture program as the window finds and runs it. None of these needs the capture rights.
+class CaptureProgramRuns : public testing::Test {
 protected:
-    void SetUp() override { REQUIRE_CAPTURE_RIGHTS(); }
+    // A capture program that leaves a mark when it starts, then runs the real one.
+    CString MarkingProgram()
+    {
+        const QString path = m_folder.filePath("marking-dump");
+        QFile script(path);
+        EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\n: > '%1'\nexec '%2' \"$@\"\n")
+                         .arg(MarkPath(), PACTERRA_DUMP_PATH).toLocal8Bit());
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return CString(path.toStdString());
+    }
+    QString MarkPath() const { return m_folder.filePath("started"); }
+
+    QTemporaryDir m_folder;
+    CRecordingReceiver m_receiver;
+};
+
+TEST_F(CaptureProgramRuns, AMissingProgramGivesTheNotFoundReasonNamingWhereItLooked)
+{
+    const std::vector<CString> places = {CString(m_folder.filePath("bin/pacterra-dump").toStdString()),
+                                         CString(m_folder.filePath("prefix/bin/pacterra-dump").toStdString())};
+    QDir(m_folder.path()).mkpath("bin");
+    QDir(m_folder.path()).mkpath("prefix/bin/pacterra-dump"); // a folder is no program
+    CCaptureEngine engine;
+    engine.SetCaptureProgram(places);
+    const CString reason = RunUntilItEnds(engine, "lo");
+    EXPECT_EQ(reason, "the capture program was not found (looked for " + places[0] + ", " + places[1] + ")");
+    EXPECT_TRUE(NoChildLeft());
+}
+
+TEST_F(CaptureProgramRuns, TheWindowLooksBesideItsOwnProgramFileThenInTheInstallPrefix)
+{
+    const std::vector<CString> places = CCaptureProgram::Places();
+    ASSERT_EQ(places.size(), 2u);
+    const QString own = QFileInfo(QFile::symLinkTarget("/proc/self/exe")).absolutePath();
+    EXPECT_EQ(places[0], CString((own + "/pacterra-dump").toStdString()));
+    EXPECT_EQ(places[1].Right(static_cast<int>(std::strlen("/bin/pacterra-dump"))), "/bin/pacterra-dump");
+    EXPECT_EQ(places[1].Find("/"), 0);
+}
+
+TEST_F(CaptureProgramRuns, AStopBeforeTheProgramHasStartedStartsNone)
+{
+    CCaptureEngine engine;
+    engine.SetCaptureProgram({MarkingProgram()});
+    engine.SetNotifyWindow(&m_receiver);
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    engine.SetOpenHook([&](const CString&) {
+        std::unique_lock lock(mutex);
+        released.wait(lock, [&] { return release; });
+    });
+    ASSERT_TRUE(engine.Start("lo"));
+    // The thread waits before its open until the stop has been signalled.
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::lock_guard lock(mutex);
+        release = true;
+        released.notify_all();
+    });
+    EXPECT_TRUE(engine.Stop());
+    releaser.join();
+    EXPECT_TRUE(WaitFor([&] { return !engine.IsThreadRunning(); }));
+    QTest::qWait(200);
+    EXPECT_FALSE(QFileInfo::exists(MarkPath()));
+    EXPECT_EQ(engine.GetLastError(), "");
+    EXPECT_TRUE(m_receiver.m_endings.empty());
+    EXPECT_TRUE(NoChildLeft());
+
+    // The mark does show a program that starts.
+    engine.SetOpenHook({});
+    ASSERT_TRUE(engine.Start("lo"));
+    EXPECT_TRUE(WaitFor([&] { return QFileInfo::exists(MarkPath()); }));
+    engine.Stop();
+    EXPECT_TRUE(NoChildLeft());
+}
+
+TEST(CaptureProgramLife, TheProgramEndsWithTheWindowsProcess)
+{
+    REQUIRE_CAPTURE_RIGHTS();
+    // A stand-in for the window's process, killed while its capture program streams.
+    QProcess window;
+    window.start(PACTERRA_CAPTURE_PROBE, {"lo", "--program", PACTERRA_DUMP_PATH, "--stay"});
+    ASSERT_TRUE(window.waitForStarted(kGenerous));
+    ASSERT_TRUE(WaitFor([&] { return window.readAllStandardOutput().contains("capturing"); }))
+        << window.readAllStandardError().toStdString();
+    const std::vector<pid_t> programs = TestNetwork::ChildrenOf(static_cast<pid_t>(window.processId()));
+    ASSERT_EQ(programs.size(), 1u);
+    const pid_t program = programs.front();
+
+    kill(static_cast<pid_t>(window.processId()), SIGKILL);
+    ASSERT_TRUE(window.waitForFinished(kGenerous));
+    // Gone, or at most a zombie of whoever adopted it.
+    EXPECT_TRUE(WaitFor([&] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(program));
+        if (!stat.open(QIODevice::ReadOnly))
+            return true;
+        const QByteArray line = stat.readAll();
+        return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
+    }));
+}
+
+class VethCapture : public testing::TestWithParam<CaptureSourceKind> {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_CAPTURE_RIGHTS();
+        UseSource(m_engine, GetParam());
+    }
+
+    void TearDown() override
+    {
+        m_engine.Stop();
+        EXPECT_TRUE(NoChildLeft());
+    }
 
     void MakeVeth(int mtu = 1500)
     {
@@ -410,7 +579,7 @@ protected:
     CCaptureEngine m_engine; // destroyed before the veth pair
 };
 
-TEST_F(VethCapture, FramesOfEveryKindArriveWhole)
+TEST_P(VethCapture, FramesOfEveryKindArriveWhole)
 {
     ASSERT_NO_FATAL_FAILURE(MakeVeth());
     const std::vector<std::vector<BYTE>> kinds = {
@@ -447,7 +616,7 @@ TEST_F(VethCapture, FramesOfEveryKindArriveWhole)
     m_engine.Stop();
 }
 
-TEST_F(VethCapture, WithoutReceiverFramesAreReadAndDropped)
+TEST_P(VethCapture, WithoutReceiverFramesAreReadAndDropped)
 {
     ASSERT_NO_FATAL_FAILURE(MakeVeth());
     m_engine.SetNotifyWindow(nullptr);
@@ -472,7 +641,7 @@ TEST_F(VethCapture, WithoutReceiverFramesAreReadAndDropped)
     m_engine.Stop();
 }
 
-TEST_F(VethCapture, AFrameLongerThanTheSnapshotArrivesCut)
+TEST_P(VethCapture, AFrameLongerThanTheSnapshotArrivesCut)
 {
     ASSERT_NO_FATAL_FAILURE(MakeVeth(65535));
     const auto frame = FrameBuilder::Raw(0x88B5).withPayload(65535).build(); // 65549 bytes: MTU + header
@@ -488,7 +657,7 @@ TEST_F(VethCapture, AFrameLongerThanTheSnapshotArrivesCut)
     m_engine.Stop();
 }
 
-TEST_F(VethCapture, StopOnAnIdleInterfaceEndsTheThreadWellWithinTheWait)
+TEST_P(VethCapture, StopOnAnIdleInterfaceEndsTheThreadWellWithinTheWait)
 {
     ASSERT_NO_FATAL_FAILURE(MakeVeth());
     ASSERT_TRUE(StartAndWaitUntilReading());
@@ -503,7 +672,7 @@ TEST_F(VethCapture, StopOnAnIdleInterfaceEndsTheThreadWellWithinTheWait)
     EXPECT_FALSE(m_engine.IsCapturing());
 }
 
-TEST_F(VethCapture, RemovingTheDeviceEndsTheRunWithTheLibrarysReason)
+TEST_P(VethCapture, RemovingTheDeviceEndsTheRunWithTheLibrarysReason)
 {
     ASSERT_NO_FATAL_FAILURE(MakeVeth());
     ASSERT_TRUE(StartAndWaitUntilReading());
@@ -517,4 +686,63 @@ TEST_F(VethCapture, RemovingTheDeviceEndsTheRunWithTheLibrarysReason)
     EXPECT_TRUE(WaitFor([&] { return !m_engine.IsThreadRunning(); }));
     RecordProperty("reason", reason.GetString());
     std::printf("reason: %s\n", reason.GetString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, VethCapture,
+                         testing::Values(CaptureSourceKind::Device, CaptureSourceKind::Program), SourceName);
+
+TEST(CaptureSources, TheCaptureProgramsStreamGivesTheSameFramesAsTheDirectPath)
+{
+    REQUIRE_CAPTURE_RIGHTS();
+    CTestVeth veth;
+    ASSERT_EQ(veth.Error(), "") << "cannot set up the veth pair";
+    const auto probe = FrameBuilder::Raw(0x88B6).withPayload(10).build();
+    CRecordingReceiver received[2];
+    CCaptureEngine engines[2];
+    for (int i = 0; i < 2; ++i) {
+        UseSource(engines[i], i == 0 ? CaptureSourceKind::Device : CaptureSourceKind::Program);
+        engines[i].SetNotifyWindow(&received[i]);
+        ASSERT_TRUE(engines[i].Start(veth.CaptureName()));
+    }
+    for (CCaptureEngine& engine : engines)
+        ASSERT_TRUE(WaitUntilReading(engine, [&] { veth.Send(probe); }));
+
+    // Frames of many kinds and sizes, a full-sized one and a runt among them.
+    std::vector<std::vector<BYTE>> sent;
+    for (int i = 0; i < 300; ++i) {
+        const int payload = (i * 37) % 1461;
+        switch (i % 4) {
+        case 0: sent.push_back(FrameBuilder::Tcp().withPayload(payload).build()); break;
+        case 1: sent.push_back(FrameBuilder::Udp().withPayload(payload % 1472).build()); break;
+        case 2: sent.push_back(FrameBuilder::Arp().withPadding(18).build()); break;
+        default: sent.push_back(FrameBuilder::Raw(0x88B5).withPayload(i % 3 == 0 ? 2 : payload).build());
+        }
+        ASSERT_TRUE(veth.Send(sent.back()));
+    }
+    const auto ours = [&](const CRecordingReceiver& receiver) {
+        std::vector<const Frame*> frames;
+        for (const Frame& frame : receiver.m_frames)
+            if (frame.bytes != probe)
+                frames.push_back(&frame);
+        return frames;
+    };
+    ASSERT_TRUE(WaitFor([&] { return ours(received[0]).size() >= sent.size() && ours(received[1]).size() >= sent.size(); }));
+    for (CCaptureEngine& engine : engines)
+        engine.Stop();
+
+    const auto direct = ours(received[0]);
+    const auto stream = ours(received[1]);
+    ASSERT_EQ(direct.size(), sent.size());
+    ASSERT_EQ(stream.size(), sent.size());
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(direct[i]->bytes, sent[i]);
+        EXPECT_EQ(stream[i]->bytes, direct[i]->bytes);
+        EXPECT_EQ(stream[i]->header.caplen, direct[i]->header.caplen);
+        EXPECT_EQ(stream[i]->header.len, direct[i]->header.len);
+        // Each capture socket stamps the frame itself: the two stamps lie microseconds apart.
+        EXPECT_NEAR(Seconds(stream[i]->header.ts), Seconds(direct[i]->header.ts), 0.001);
+        EXPECT_TRUE(stream[i]->onUiThread);
+    }
+    EXPECT_TRUE(NoChildLeft());
 }

@@ -17,6 +17,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <dirent.h>
+#include <fstream>
 #include <random>
 #include <thread>
 
@@ -64,6 +66,37 @@ int Run(const std::string& program, const std::vector<std::string>& args, std::s
         *errors = text;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+std::vector<pid_t> ChildrenOf(pid_t parent)
+{
+    std::vector<pid_t> children;
+    DIR* proc = opendir("/proc");
+    if (!proc)
+        return children;
+    while (const dirent* entry = readdir(proc)) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (pid <= 0)
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks and parentheses, so read from its end.
+        std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const std::size_t close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        char state = 0;
+        int ppid = 0;
+        if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent)
+            children.push_back(pid);
+    }
+    closedir(proc);
+    return children;
+}
+}
+
+std::string SourceName(const testing::TestParamInfo<CaptureSourceKind>& info)
+{
+    return info.param == CaptureSourceKind::Device ? "Device" : "Program";
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 // Capturing needs root. Skips only when not root and CI is unset; under CI a missing right is a failure.
@@ -25,7 +26,13 @@ bool CanCapture();
 bool InCi();
 // Runs a program with an argument list; its exit code (-1 when it could not start), stderr in *errors.
 int Run(const std::string& program, const std::vector<std::string>& args, std::string* errors = nullptr);
+// The processes whose parent is `parent`, zombies included.
+std::vector<pid_t> ChildrenOf(pid_t parent);
 }
+
+// How the engine under test gets its frames: it opens the device itself, or it runs the capture program.
+enum class CaptureSourceKind { Device, Program };
+std::string SourceName(const testing::TestParamInfo<CaptureSourceKind>& info);
 
 // A veth pair: `CaptureName()` in our namespace, its peer in a fresh network namespace, both up, with no
 // addresses, so that nothing but the test's own frames crosses it. Removed again by the destructor.
@@ -63,6 +70,8 @@ public:
 
     bool Send(int sequence, int payloadLength = 64);
     const std::string& Token() const { return m_token; }
+    // The UDP port the datagrams go to.
+    unsigned short Port() const { return m_port; }
     // The sequence number in a captured frame of ours, or -1 when the frame is not ours.
     int SequenceOf(const std::vector<BYTE>& frame) const;
     // Ethernet + IPv4 + UDP in front of the payload on loopback.

@@ -51,8 +51,7 @@ int FrameBuilder::transportLength() const
 {
     switch (m_kind) {
     case Kind::Tcp: return 20 + m_tcpOptions + m_payload;
-    case Kind::Udp:
-    case Kind::Vlan: return 8 + m_payload;
+    case Kind::Udp: return 8 + m_payload;
     case Kind::Icmp: return 4 + m_payload;
     default: return m_payload;
     }
@@ -101,14 +100,13 @@ void FrameBuilder::appendTransport(std::vector<BYTE>& out) const
         break;
     }
     case Kind::Udp:
-    case Kind::Vlan:
         put16(out, m_srcPort);
         put16(out, m_dstPort);
         put16(out, static_cast<WORD>(8 + m_payload));
         put16(out, 0);
         break;
     case Kind::Icmp:
-        out.push_back(m_icmpType);
+        out.push_back(m_icmpType.value_or(m_ipv6 ? 128 : 8));
         out.push_back(m_icmpCode);
         put16(out, 0xF7FF);
         break;
@@ -126,29 +124,70 @@ void FrameBuilder::appendPayload(std::vector<BYTE>& out) const
         putPayload(out, m_payload);
 }
 
+int FrameBuilder::ipv6HeadersLength() const
+{
+    int length = 40;
+    for (const auto& [type, bytes] : m_extensions)
+        length += type == 44 ? 8 : bytes;
+    return length;
+}
+
+void FrameBuilder::appendIpv6(std::vector<BYTE>& out, BYTE protocol, int l4Length) const
+{
+    put32(out, 0x60000000 | static_cast<DWORD>(m_tos) << 20 | (m_flowLabel & 0xFFFFF));
+    put16(out, static_cast<WORD>(ipv6HeadersLength() - 40 + l4Length));
+    out.push_back(m_extensions.empty() ? protocol : m_extensions.front().first);
+    out.push_back(m_ttl);
+    putAll(out, m_srcIp6);
+    putAll(out, m_dstIp6);
+    for (std::size_t i = 0; i < m_extensions.size(); ++i) {
+        const auto [type, bytes] = m_extensions[i];
+        out.push_back(i + 1 < m_extensions.size() ? m_extensions[i + 1].first : protocol);
+        if (type == 44) {
+            out.push_back(0);
+            put16(out, m_ipv6FragmentWord);
+            put32(out, 0xCAFEF00D);
+            continue;
+        }
+        out.push_back(static_cast<BYTE>(bytes / 8 - 1));
+        if (type == 43) {
+            out.push_back(0); // routing type
+            out.push_back(1); // segments left
+            out.insert(out.end(), static_cast<std::size_t>(bytes - 4), BYTE{0});
+        } else {
+            // One PadN option over the rest.
+            out.push_back(1);
+            out.push_back(static_cast<BYTE>(bytes - 4));
+            out.insert(out.end(), static_cast<std::size_t>(bytes - 4), BYTE{0});
+        }
+    }
+}
+
 std::vector<BYTE> FrameBuilder::build() const
 {
     std::vector<BYTE> out;
     putAll(out, m_dstMac);
     putAll(out, m_srcMac);
+    for (const auto& [tpid, tci] : m_tags) {
+        put16(out, tpid);
+        put16(out, tci);
+    }
     switch (m_kind) {
     case Kind::Tcp:
     case Kind::Udp:
     case Kind::Icmp:
     case Kind::OtherIp: {
-        const BYTE protocol = m_kind == Kind::Tcp ? 6 : m_kind == Kind::Udp ? 17 : m_kind == Kind::Icmp ? 1 : m_ipProtocol;
-        put16(out, 0x0800);
-        appendIpv4(out, m_ipProtocol && m_kind != Kind::OtherIp ? m_ipProtocol : protocol, transportLength());
+        const BYTE icmp = m_ipv6 ? 58 : 1;
+        const BYTE protocol = m_kind == Kind::Tcp ? 6 : m_kind == Kind::Udp ? 17 : m_kind == Kind::Icmp ? icmp : m_ipProtocol;
+        const BYTE written = m_ipProtocol && m_kind != Kind::OtherIp ? m_ipProtocol : protocol;
+        put16(out, m_ipv6 ? 0x86DD : 0x0800);
+        if (m_ipv6)
+            appendIpv6(out, written, transportLength());
+        else
+            appendIpv4(out, written, transportLength());
         appendTransport(out);
         break;
     }
-    case Kind::Vlan:
-        put16(out, 0x8100);
-        put16(out, 0x0064); // priority 0, VLAN 100
-        put16(out, 0x0800);
-        appendIpv4(out, 17, transportLength());
-        appendTransport(out);
-        break;
     case Kind::Arp:
         put16(out, 0x0806);
         put16(out, 1);      // Ethernet
@@ -160,20 +199,6 @@ std::vector<BYTE> FrameBuilder::build() const
         putAll(out, m_srcIp);
         putAll(out, m_arpOp == 1 ? Mac{} : m_dstMac);
         putAll(out, m_dstIp);
-        appendPayload(out);
-        break;
-    case Kind::Ipv6:
-        put16(out, 0x86DD);
-        put32(out, 0x60000000);
-        put16(out, static_cast<WORD>(8 + m_payload));
-        out.push_back(17);
-        out.push_back(64);
-        for (int i = 0; i < 32; ++i)
-            out.push_back(static_cast<BYTE>(i == 15 || i == 31 ? 1 : 0));
-        put16(out, m_srcPort);
-        put16(out, m_dstPort);
-        put16(out, static_cast<WORD>(8 + m_payload));
-        put16(out, 0);
         appendPayload(out);
         break;
     case Kind::Raw:

@@ -1,18 +1,21 @@
 #pragma once
 // Builds test frames of every kind the analyser meets: Ethernet II carrying IPv4 with TCP, UDP or ICMP
-// (with options and payload), ARP, IPv6, 802.1Q, other EtherTypes, and runts.
+// (with options and payload), IPv6 with extension headers and TCP, UDP or ICMPv6, ARP, any of them behind
+// 802.1Q/802.1ad tags, other EtherTypes, and runts.
 //
 //   auto frame = FrameBuilder::Tcp().withIpOptions(8).withTcpOptions(12).withPayload(6).build();
+//   auto tagged = FrameBuilder::Tcp().overIpv6().withExtensionHeader(0).withTag(0x88A8, 7).withTag(0x8100, 100).build();
 #include "framework/Types.h"
 
 #include <array>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class FrameBuilder {
 public:
-    enum class Kind { Tcp, Udp, Icmp, OtherIp, Arp, Ipv6, Vlan, Raw };
+    enum class Kind { Tcp, Udp, Icmp, OtherIp, Arp, Raw };
 
     static FrameBuilder Tcp() { return FrameBuilder(Kind::Tcp); }
     static FrameBuilder Udp() { return FrameBuilder(Kind::Udp); }
@@ -20,9 +23,10 @@ public:
     // IPv4 carrying another protocol (e.g. 47, GRE) with an opaque payload.
     static FrameBuilder OtherIp(BYTE protocol) { FrameBuilder f(Kind::OtherIp); f.m_ipProtocol = protocol; return f; }
     static FrameBuilder Arp() { return FrameBuilder(Kind::Arp); }
-    static FrameBuilder Ipv6() { return FrameBuilder(Kind::Ipv6); }
-    // 802.1Q tag (0x8100) in front of an IPv4/UDP packet.
-    static FrameBuilder Vlan() { return FrameBuilder(Kind::Vlan); }
+    // UDP over IPv6.
+    static FrameBuilder Ipv6() { return Udp().overIpv6(); }
+    // 802.1Q tag (0x8100) of VLAN 100 in front of an IPv4/UDP packet.
+    static FrameBuilder Vlan() { return Udp().withTag(0x8100, 0x0064); }
     // Any EtherType followed by the payload.
     static FrameBuilder Raw(WORD etherType) { FrameBuilder f(Kind::Raw); f.m_etherType = etherType; return f; }
     // A frame of n bytes that is too short for an Ethernet header when n < 14.
@@ -30,6 +34,21 @@ public:
 
     using Mac = std::array<BYTE, 6>;
     using Ip = std::array<BYTE, 4>;
+    using Ip6 = std::array<BYTE, 16>;
+
+    // TCP, UDP, ICMP (as ICMPv6) or another protocol over IPv6 instead of IPv4. The hop limit is the TTL,
+    // the traffic class the type of service.
+    FrameBuilder& overIpv6() { m_ipv6 = true; return *this; }
+    FrameBuilder& withIpv6s(Ip6 src, Ip6 dst) { m_srcIp6 = src; m_dstIp6 = dst; return *this; }
+    FrameBuilder& withFlowLabel(DWORD label) { m_flowLabel = label; return *this; }
+    // An IPv6 extension header (0 hop-by-hop, 43 routing, 44 fragment, 60 destination options, or any other
+    // value) of `length` bytes (a multiple of 8; a fragment header is always 8), after those added before.
+    FrameBuilder& withExtensionHeader(BYTE type, int length = 8) { m_extensions.push_back({type, length}); return *this; }
+    // Bytes 2-3 of every fragment header: offset in 8-byte units (high 13 bits) and the more-fragments bit.
+    FrameBuilder& withIpv6FragmentWord(WORD word) { m_ipv6FragmentWord = word; return *this; }
+    // A VLAN tag (TPID 0x8100 or 0x88A8, then priority, drop eligible and VLAN id) after those added before;
+    // the first follows the MAC addresses.
+    FrameBuilder& withTag(WORD tpid, WORD tci) { m_tags.push_back({tpid, tci}); return *this; }
 
     FrameBuilder& withMacs(Mac dst, Mac src) { m_dstMac = dst; m_srcMac = src; return *this; }
     FrameBuilder& withIps(Ip src, Ip dst) { m_srcIp = src; m_dstIp = dst; return *this; }
@@ -74,12 +93,17 @@ public:
 
     // Offsets in the built frame, for tests that check ranges.
     static constexpr int kEthernetLength = 14;
+    // Where the network header begins: after the Ethernet header and the tags.
+    int networkOffset() const { return kEthernetLength + 4 * static_cast<int>(m_tags.size()); }
     int ipHeaderLength() const { return 20 + m_ipOptions; }
+    // The IPv6 header and its extension headers.
+    int ipv6HeadersLength() const;
     int tcpHeaderLength() const { return 20 + m_tcpOptions; }
 
 private:
     explicit FrameBuilder(Kind kind) : m_kind(kind) {}
     void appendIpv4(std::vector<BYTE>& out, BYTE protocol, int l4Length) const;
+    void appendIpv6(std::vector<BYTE>& out, BYTE protocol, int l4Length) const;
     void appendTransport(std::vector<BYTE>& out) const;
     void appendPayload(std::vector<BYTE>& out) const;
     int transportLength() const;
@@ -106,11 +130,18 @@ private:
     DWORD m_seq = 0x01020304;
     DWORD m_ack = 0x0A0B0C0D;
     WORD m_window = 0xFAF0;
-    BYTE m_icmpType = 8;
+    std::optional<BYTE> m_icmpType; // 8 (echo) over IPv4, 128 (echo request) over IPv6
     BYTE m_icmpCode = 0;
     WORD m_arpOp = 1;
     WORD m_etherType = 0;
     int m_payload = 0;
     std::optional<std::vector<BYTE>> m_payloadBytes;
     int m_padding = 0;
+    bool m_ipv6 = false;
+    Ip6 m_srcIp6{0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10};
+    Ip6 m_dstIp6{0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0x01};
+    DWORD m_flowLabel = 0;
+    std::vector<std::pair<BYTE, int>> m_extensions;
+    WORD m_ipv6FragmentWord = 0x0001; // first fragment, more to come
+    std::vector<std::pair<WORD, WORD>> m_tags;
 };

@@ -135,6 +135,70 @@ TEST_F(FieldByteRangeTest, LengthOperationsFetchThePacket)
     EXPECT_EQ(rangeOf(m_doc, "Packet Number:4", "Packet Number:4", "IP Header"), r(14, 29));
 }
 
+// Tagged frames and IPv6 packets through the document: their headers move with the tags and the extension
+// headers, and nodes are told apart by their numbers.
+TEST_F(FieldByteRangeTest, TagsAndExtensionHeadersMoveTheRanges)
+{
+    add(1, FrameBuilder::Tcp().withIpOptions(8).withTcpOptions(12).withPayload(4).withTag(0x88A8, 1).withTag(0x8100, 2).build());
+    add(2, FrameBuilder::Tcp().overIpv6().withExtensionHeader(60, 16).withExtensionHeader(60).withTcpOptions(4)
+               .withPayload(6).build());
+    add(3, FrameBuilder::Arp().withTag(0x8100, 7).build());
+    auto cut = FrameBuilder::Ipv6().withExtensionHeader(0, 24).build();
+    cut.resize(60);
+    add(4, cut);
+
+    struct Case { const char* top; const char* parent; const char* item; Range range; };
+    const Case cases[] = {
+        {"Packet Number:1", "Packet Number:1", "VLAN Tag 1: 802.1ad", r(14, 17)},
+        {"Packet Number:1", "Packet Number:1", "VLAN Tag 2: 802.1Q", r(18, 21)},
+        {"Packet Number:1", "VLAN Tag 2: 802.1Q", "VLAN ID: 2", r(18, 19)},
+        {"Packet Number:1", "VLAN Tag 1: 802.1ad", "Type: 33024", r(16, 17)},
+        {"Packet Number:1", "vlan tag 2: 802.1Q", "priority: 0", r(18, 18)},
+        {"Packet Number:1", "Packet Number:1", "IP Header", r(22, 49)},
+        {"Packet Number:1", "IP Header", "Source address: [192.168.1.10]", r(34, 37)},
+        {"Packet Number:1", "IP Header", "Ip Options: 8 bytes", r(42, 49)},
+        {"Packet Number:1", "Packet Number:1", "TCP Header", r(50, 69)},
+        {"Packet Number:1", "TCP Header", "Tcp Options: 12 bytes", r(70, 81)},
+        {"Packet Number:1", "Packet Number:1", "Data", r(82, 85)},
+        {"Packet Number:1", "Ethernet Header", "Type:34984", r(12, 13)},
+        {"Packet Number:3", "Packet Number:3", "ARP frame", r(18, 45)},
+        {"Packet Number:3", "ARP frame", "Target Protocol Address: 10.0.0.1", r(42, 45)},
+        {"Packet Number:2", "Packet Number:2", "IPv6 Header", r(14, 53)},
+        {"Packet Number:2", "IPv6 Header", "Destination address: [2001:db8:0:1::1]", r(38, 53)},
+        {"Packet Number:2", "Packet Number:2", "Extension Header 1: Destination Options", r(54, 69)},
+        {"Packet Number:2", "Packet Number:2", "Extension Header 2: Destination Options", r(70, 77)},
+        {"Packet Number:2", "Extension Header 2: Destination Options", "Next header: 6 - TCP", r(70, 70)},
+        {"Packet Number:2", "Extension Header 1: Destination Options", "Options: 14 bytes", r(56, 69)},
+        {"Packet Number:2", "Packet Number:2", "TCP Header", r(78, 97)},
+        {"Packet Number:2", "TCP Header", "Destination Port: 80", r(80, 81)},
+        {"Packet Number:2", "TCP Header", "Tcp Options: 4 bytes", r(98, 101)},
+        {"Packet Number:2", "Data", "6 byte(s) of data", r(102, 107)},
+        {"Packet Number:4", "Extension Header 1: Hop-by-Hop Options", "Header cut short: 6 of 24 bytes captured",
+         r(54, 59)},
+        {"Packet Number:4", "Packet Number:4", "Extension Header 1: Hop-by-Hop Options", r(54, 77)},
+        // Nodes the packet does not have, and the IPv4 names over IPv6.
+        {"Packet Number:1", "Packet Number:1", "VLAN Tag 3: 802.1Q", std::nullopt},
+        {"Packet Number:1", "Packet Number:1", "VLAN Tag 0: 802.1Q", std::nullopt},
+        {"Packet Number:2", "Packet Number:2", "Extension Header 3: Routing", std::nullopt},
+        {"Packet Number:2", "Extension Header 3: Routing", "Next header: 6 - TCP", std::nullopt},
+        {"Packet Number:2", "Packet Number:2", "VLAN Tag 1: 802.1Q", std::nullopt},
+        {"Packet Number:2", "Packet Number:2", "IP Header", std::nullopt},
+        {"Packet Number:1", "Packet Number:1", "IPv6 Header", std::nullopt},
+        {"Packet Number:1", "IPv6 Header", "Hop limit: 64", std::nullopt},
+        {"Packet Number:2", "Packet Number:2", "ICMPv6", std::nullopt},
+        {"Packet Number:2", "Extension Header 2: Destination Options", "Next header not captured", std::nullopt},
+        {"Packet Number:2", "Extension Header 2: Destination Options", "Routing type: 0", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rangeOf(m_doc, c.top, c.parent, c.item), c.range) << c.top << " | " << c.parent << " | " << c.item;
+
+    // The lengths of the inner IPv4 packet and of TCP over IPv6.
+    EXPECT_EQ(m_doc.GetIpHeaderLength(1), 28);
+    EXPECT_EQ(m_doc.GetIpOptionsLength(1), 8);
+    EXPECT_EQ(m_doc.GetTcpOptionsLength(2), 4);
+    EXPECT_EQ(m_doc.GetIpHeaderLength(2), 0);
+}
+
 // A range may run past the bytes of a cut frame: it comes from the labels, the hex control clamps it.
 TEST_F(FieldByteRangeTest, RangesOfACutFrameComeFromTheLabels)
 {

@@ -178,14 +178,12 @@ TEST(BuildPacketTreeTest, ArpRequest)
 
 TEST(BuildPacketTreeTest, FramesLeftUndecoded)
 {
-    EXPECT_EQ(treeListing(treeOf(FrameBuilder::Ipv6().withPayload(10).build(), 3)),
+    EXPECT_EQ(treeListing(treeOf(FrameBuilder::Raw(0x88CC).withPayload(10).build(), 3)),
               "Packet Number:3\n"
               "  Ethernet Header\n"
               "    Dst Mac Address:00.1A.2B.3C.4D.5E\n"
               "    Src Mac Address:00.A0.C9.14.C8.29\n"
-              "    Type:34525\n");
-    EXPECT_EQ(treeListing(treeOf(FrameBuilder::Vlan().build())).find("    Type:33024\n") != std::string::npos, true);
-    EXPECT_EQ(treeOf(FrameBuilder::Vlan().build()).GetCount(), 5);
+              "    Type:35020\n");
     EXPECT_EQ(treeOf(FrameBuilder::Raw(0x8035).withPayload(28).build()).GetCount(), 5);
 
     // IGMP: the whole IP branch, no transport node.

@@ -59,6 +59,37 @@ TEST(ProtocolNamesTest, IcmpNamesLookAtTheCodeOfType3Only)
     }
 }
 
+TEST(ProtocolNamesTest, Ipv6Names)
+{
+    const std::pair<int, const char*> next[] = {
+        {0, "Hop-by-Hop Options"}, {6, "TCP"}, {17, "UDP"}, {43, "Routing"}, {44, "Fragment"}, {58, "ICMPv6"},
+        {59, "No Next Header"}, {60, "Destination Options"}, {1, "?"}, {255, "?"},
+    };
+    for (const auto& [number, text] : next)
+        EXPECT_EQ(Ipv6NextHeaderName(static_cast<BYTE>(number)), text) << number;
+
+    const std::pair<int, const char*> types[] = {
+        {1, "Destination unreachable"}, {2, "Packet too big"}, {3, "Time exceeded"}, {4, "Parameter problem"},
+        {128, "Echo Request"}, {129, "Echo Reply"}, {133, "Router Solicitation"}, {134, "Router Advertisement"},
+        {135, "Neighbor Solicitation"}, {136, "Neighbor Advertisement"}, {0, "?"}, {200, "?"},
+    };
+    for (const auto& [type, name] : types) {
+        const CString text = Icmpv6TypeName(static_cast<BYTE>(type));
+        EXPECT_EQ(text.GetLength(), 23) << type;
+        std::string trimmed = text.str();
+        trimmed.erase(trimmed.find_last_not_of(' ') + 1);
+        EXPECT_EQ(trimmed, name) << type;
+    }
+
+    // Codes have names for destination unreachable and time exceeded only.
+    EXPECT_STREQ(Icmpv6CodeName(1, 4), "Port unreachable");
+    EXPECT_STREQ(Icmpv6CodeName(1, 0), "No route to destination");
+    EXPECT_STREQ(Icmpv6CodeName(3, 1), "Fragment reassembly time exceeded");
+    EXPECT_EQ(Icmpv6CodeName(1, 7), nullptr);
+    EXPECT_EQ(Icmpv6CodeName(128, 0), nullptr);
+    EXPECT_EQ(Icmpv6CodeName(4, 1), nullptr);
+}
+
 TEST(ProtocolNamesTest, EtherTypeTexts)
 {
     EXPECT_EQ(EtherTypeText(0x0800), "IPv4");

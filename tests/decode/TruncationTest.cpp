@@ -29,7 +29,15 @@ std::vector<Kind> kinds()
         {"igmp", FrameBuilder::OtherIp(2).withPayload(8).build()},
         {"arp", FrameBuilder::Arp().withArpOperation(2).withPayload(18).build()},
         {"ipv6", FrameBuilder::Ipv6().withPayload(4).build()},
+        {"ipv6 tcp chain", FrameBuilder::Tcp().overIpv6().withExtensionHeader(0).withExtensionHeader(43, 16)
+                               .withExtensionHeader(44).withTcpOptions(8).withPayload(3).build()},
+        {"icmpv6", FrameBuilder::Icmp().overIpv6().withIcmp(135, 0).withPayload(20).build()},
+        {"ipv6 later fragment", FrameBuilder::Ipv6().withExtensionHeader(44).withIpv6FragmentWord(0x0100).build()},
         {"vlan", FrameBuilder::Vlan().withPayload(4).build()},
+        {"vlan tcp options", FrameBuilder::Tcp().withIpOptions(4).withTcpOptions(4).withPayload(2).withTag(0x8100, 9).build()},
+        {"stacked arp", FrameBuilder::Arp().withTag(0x88A8, 1).withTag(0x8100, 2).build()},
+        {"stacked ipv6", FrameBuilder::Ipv6().withExtensionHeader(60).withPayload(2).withTag(0x88A8, 1)
+                             .withTag(0x8100, 2).build()},
         {"rarp", FrameBuilder::Raw(0x8035).withPayload(28).build()},
         {"ihl 4", FrameBuilder::Udp().withIhl(4).withPayload(6).build()},
         {"ihl 0", FrameBuilder::Tcp().withIhl(0).withPayload(6).build()},
@@ -45,7 +53,13 @@ struct Line {
     int image;
 };
 
-// The items in the order shown, with the lines under "Data" left out: their count follows the cut.
+// The item that ends a cut IPv6 header says how much of it there is: it is no item of the whole frame.
+bool isStopItem(const std::string& text)
+{
+    return text.rfind("Header cut short: ", 0) == 0 || text == "Next header not captured";
+}
+
+// The items in the order shown, with the lines under "Data" and the stop items left out: they follow the cut.
 std::vector<Line> lines(const CPacketTree& tree)
 {
     std::vector<Line> out;
@@ -56,7 +70,7 @@ std::vector<Line> lines(const CPacketTree& tree)
         const int index = stack.back();
         stack.pop_back();
         const auto& item = tree.GetItem(index);
-        if (item.parent == CPacketTree::kNone || item.parent != tree.m_nData)
+        if ((item.parent == CPacketTree::kNone || item.parent != tree.m_nData) && !isStopItem(item.text.str()))
             out.push_back({item.text.str(), tree.GetDepth(index), item.image});
         const auto children = tree.GetChildren(index);
         stack.insert(stack.end(), children.rbegin(), children.rend());
@@ -116,16 +130,32 @@ TEST(TruncationTest, TreeShowsOnlyCapturedFieldsAndStopsAtACutHeader)
             }
 
             // Only the last header may be cut short: every header before it has all its items.
-            const int nodes[] = {tree.m_nLink, tree.m_nNetwork, tree.m_nTransport, tree.m_nData};
-            const int wholeNodes[] = {whole.m_nLink, whole.m_nNetwork, whole.m_nTransport, whole.m_nData};
-            int lastNode = 0;
-            for (int k = 0; k < 4; ++k)
-                if (nodes[k] != CPacketTree::kNone)
-                    lastNode = k;
-            for (int k = 0; k < lastNode; ++k) {
-                ASSERT_NE(nodes[k], CPacketTree::kNone) << k;
+            const auto nodes = tree.GetChildren(tree.m_nRoot);
+            const auto wholeNodes = whole.GetChildren(whole.m_nRoot);
+            ASSERT_LE(nodes.size(), wholeNodes.size());
+            for (std::size_t k = 0; k + 1 < nodes.size(); ++k) {
                 EXPECT_EQ(tree.GetChildren(nodes[k]).size(), whole.GetChildren(wholeNodes[k]).size())
                     << tree.GetItem(nodes[k]).text.str() << "\n" << treeListing(tree);
+            }
+            // A cut IPv6 or extension header ends with the item that says so, and only that one does.
+            for (int node : nodes) {
+                const std::string text = tree.GetItem(node).text.str();
+                const auto items = tree.GetChildren(node);
+                int stops = 0;
+                for (int item : items)
+                    stops += tree.GetItem(item).text.str().rfind("Header cut short: ", 0) == 0;
+                int first = 0;
+                int last = 0;
+                const bool ipv6 = text == "IPv6 Header" || text.rfind("Extension Header ", 0) == 0;
+                if (!ipv6 || !GetFieldByteRange(lengths, top, top, tree.GetItem(node).text, first, last)) {
+                    EXPECT_EQ(stops, 0) << text;
+                    continue;
+                }
+                if (last >= n) {
+                    ASSERT_FALSE(items.empty()) << text;
+                    EXPECT_EQ(tree.GetItem(items.back()).text.str().rfind("Header cut short: ", 0), 0u) << text;
+                    EXPECT_EQ(stops, 1) << text;
+                }
             }
             // A data node only after complete headers, and never for a negative length.
             if (tree.m_nData != CPacketTree::kNone) {

@@ -1,5 +1,8 @@
 // Feeds arbitrary frames to every reader of frame bytes: the explorer tree, the list row texts, the capture
-// filters and the field byte ranges (for every tree item, and for a label made of fuzzed bytes).
+// filters and the field byte ranges (for every tree item, and for a label made of fuzzed bytes). Tagged
+// frames and IPv6 extension chains are held to the same rules: a tagged frame's row names its tags, each
+// header node has a captured first byte, at most one header says it is cut short, and the IPv6 address text
+// agrees with the C library's.
 //
 // Input: two bytes of filter switches, one byte k, k bytes of label text, then the frame.
 #include "app/PacterraDoc.h"
@@ -8,9 +11,14 @@
 #include "decode/FrameFieldLengths.h"
 #include "decode/PacketTreeBuilder.h"
 #include "decode/RowTexts.h"
+#include "decode/TextBuilder.h"
 #include "framework/WordArray.h"
 
+#include <arpa/inet.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -33,14 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int n = static_cast<int>(frame.size());
 
     CCaptureFilter filter;
-    bool CCaptureFilter::*const flags[] = {
-        &CCaptureFilter::m_bFilterArp, &CCaptureFilter::m_bFilterIcmp, &CCaptureFilter::m_bFilterTcp,
-        &CCaptureFilter::m_bFilterUdp, &CCaptureFilter::m_bFilterOthers, &CCaptureFilter::m_bPortHttp,
-        &CCaptureFilter::m_bPortSmtp, &CCaptureFilter::m_bPortPop3, &CCaptureFilter::m_bPortFtp,
-        &CCaptureFilter::m_bPortTelnet,
-    };
-    for (int i = 0; i < 10; ++i)
-        filter.*flags[i] = (switches >> i & 1) != 0;
+    int bit = 0;
+    for (const CCaptureSwitch& sw : GetCaptureSwitches())
+        filter.*sw.member = (switches >> bit++ & 1) != 0;
     filter.IsProtocolFiltered(frame.data(), n);
     if (filter.IsPortFiltered(frame.data(), n) == false && filter.IsPortFilterOn())
         check(n >= 38);
@@ -52,6 +55,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int column = 3; column <= 7; ++column)
         check(row.GetColumn(column) == again.GetColumn(column));
 
+    // The tag EtherTypes make a tagged row, whatever follows them.
+    if (n >= 14 && ((frame[12] == 0x81 && frame[13] == 0x00) || (frame[12] == 0x88 && frame[13] == 0xA8)))
+        check(row.GetColumn(5).str().rfind("VLAN", 0) == 0);
+    // RFC 5952 text, as the C library writes it apart from its embedded IPv4 forms.
+    if (n >= 16 && !std::all_of(frame.begin(), frame.begin() + 10, [](BYTE b) { return b == 0; })) {
+        char expected[INET6_ADDRSTRLEN];
+        check(inet_ntop(AF_INET6, frame.data(), expected, sizeof expected) != nullptr);
+        check(CTextBuilder().Ipv6(frame.data()).Take().str() == expected);
+    }
+
     CPacketTree tree;
     check(BuildPacketTree(1, words, tree) == (n > 0));
     if (n == 0)
@@ -61,6 +74,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     doc.AddPacket(1, frame.data(), n, "00:00:00,000 ");
     const CFrameFieldLengths lengths(frame.data(), n);
     const CString& top = tree.GetItem(tree.m_nRoot).text;
+    int cutShort = 0;
+    for (int i = 0; i < tree.GetCount(); ++i) {
+        if (std::strncmp(tree.GetItem(i).text.GetString(), "Header cut short: ", 18) == 0)
+            ++cutShort;
+        // Every header node starts within the captured bytes.
+        if (tree.GetItem(i).parent == tree.m_nRoot) {
+            int first = 0;
+            int last = 0;
+            if (GetFieldByteRange(lengths, top, top, tree.GetItem(i).text, first, last))
+                check(first < n);
+        }
+    }
+    check(cutShort <= 1);
     for (int i = 0; i < tree.GetCount(); ++i) {
         const CPacketTreeItem& item = tree.GetItem(i);
         check(item.parent < i);

@@ -3,12 +3,14 @@
 #include "app/PacterraApp.h"
 
 #include "FakeDeviceList.h"
+#include "FileSizeLimit.h"
 #include "FrameBuilder.h"
 #include "MessageRecorder.h"
 #include "app/PacterraDoc.h"
 #include "frame/MainFrame.h"
 #include "framework/ui/PrintDialogs.h"
 #include "framework/ui/PrintInfo.h"
+#include "framework/ui/PrintPreview.h"
 #include "framework/ui/StdIds.h"
 #include "packetlist/PacketListModel.h"
 #include "packetlist/PacterraView.h"
@@ -20,16 +22,19 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QDialogButtonBox>
 #include <QPushButton>
-#include <QPrintPreviewDialog>
+#include <QAction>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QToolBar>
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -120,19 +125,16 @@ public:
             printer.setPageOrientation(m_orientation);
         return m_accept;
     }
-    // The real preview widget over the printer, as the preview window holds it.
-    void PrintPreview(QPrinter& printer, QWidget*, const std::function<void(QPrinter*)>& paint) override
+    // The preview window, its first page as it shows it; its Print button when asked to.
+    bool PrintPreview(CPreviewPages& pages, QWidget* parent) override
     {
-        QPrintPreviewWidget preview(&printer);
-        QObject::connect(&preview, &QPrintPreviewWidget::paintRequested, &preview, [&paint](QPrinter* p) { paint(p); });
+        CPrintPreviewDlg preview(pages, parent);
         preview.resize(700, 900);
-        preview.setViewMode(QPrintPreviewWidget::SinglePageView);
-        preview.fitInView();
-        preview.updatePreview();
-        m_previewPages = preview.pageCount();
-        m_previewPicture = preview.grab().toImage();
-        if (m_printFromPreview)
-            preview.print(); // the preview window's Print button, after its own dialog
+        preview.show();
+        QCoreApplication::processEvents();
+        m_previewPages = pages.GetPageCount();
+        m_previewPicture = preview.GetPagePicture();
+        return m_printFromPreview;
     }
 
     bool m_accept = true;
@@ -472,7 +474,8 @@ TEST_F(Printing, DialogsAndSetup)
     EXPECT_TRUE(m_recorder.m_texts.empty());
 }
 
-// A page range chosen in the print dialog prints those pages only; the preview still shows them all.
+// A page range chosen in the print dialog prints those pages only, and one past the last page prints
+// nothing; the preview still shows them all.
 TEST_F(Printing, PageRangeOfThePrintDialog)
 {
     ASSERT_TRUE(Start());
@@ -481,15 +484,20 @@ TEST_F(Printing, PageRangeOfThePrintDialog)
     const Case cases[] = {
         {2, 2, {QStringLiteral("Page 2 of 3")}},
         {2, 9, {QStringLiteral("Page 2 of 3"), QStringLiteral("Page 3 of 3")}},
-        {7, 9, {QStringLiteral("Page 3 of 3")}}, // past the end: the last page, never an empty sheet
+        {4, 9, {}}, // past the last page: nothing, not even an empty sheet
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.from);
         const QString pdf = File("range.pdf");
+        QFile::remove(pdf);
         m_dialogs.m_outputFile = pdf;
         m_dialogs.m_fromPage = c.from;
         m_dialogs.m_toPage = c.to;
         ASSERT_TRUE(View()->OnFilePrint());
+        if (c.footers.isEmpty()) {
+            EXPECT_FALSE(QFile::exists(pdf));
+            continue;
+        }
         const QStringList pages = pdfPages(pdf);
         ASSERT_EQ(pages.size(), c.footers.size());
         for (int i = 0; i < pages.size(); ++i)
@@ -498,14 +506,14 @@ TEST_F(Printing, PageRangeOfThePrintDialog)
     m_app->GetMainFrame()->SendCommand(ID_FILE_PRINT_PREVIEW);
     EXPECT_EQ(m_dialogs.m_previewPages, 3);
 
-    // Printing from the preview window asks for no second dialog and keeps the range its dialog set.
+    // The preview window's Print button closes it and prints through the print dialog, once.
     const int dialogs = m_dialogs.m_printDialogs;
     const QString fromPreview = File("from-preview.pdf");
-    View()->GetPrinter().setOutputFileName(fromPreview);
-    View()->GetPrinter().setFromTo(3, 3);
+    m_dialogs.m_outputFile = fromPreview;
+    m_dialogs.m_fromPage = m_dialogs.m_toPage = 3;
     m_dialogs.m_printFromPreview = true;
     m_app->GetMainFrame()->SendCommand(ID_FILE_PRINT_PREVIEW);
-    EXPECT_EQ(m_dialogs.m_printDialogs, dialogs);
+    EXPECT_EQ(m_dialogs.m_printDialogs, dialogs + 1);
     const QStringList pages = pdfPages(fromPreview);
     ASSERT_EQ(pages.size(), 1);
     EXPECT_TRUE(pages[0].contains(QStringLiteral("Page 3 of 3")));
@@ -588,6 +596,142 @@ TEST_F(Printing, ProgramPrintsWithoutDisplay)
     EXPECT_EQ(err.trimmed().count(QLatin1Char('\n')), 0) << err.toStdString();
 }
 
+// The preview window draws the page it shows and no other, however many pages the job has; its buttons turn
+// the pages, zoom, and close it for printing.
+TEST(PrintPreview, DrawsOnlyThePageOnShow)
+{
+    // A million pages of 1000 x 1400 printer pixels; odd pages are dark on the left half, even pages on the
+    // right, so that the picture tells them apart.
+    class CCountingPages : public CPreviewPages {
+    public:
+        int GetPageCount() const override { return 1000000; }
+        QSize GetPageSize() const override { return {1000, 1400}; }
+        void PaintPage(QPainter* painter, int page) override
+        {
+            m_painted.push_back(page);
+            painter->fillRect(page % 2 ? QRect(0, 0, 500, 1400) : QRect(500, 0, 500, 1400), Qt::black);
+        }
+        std::vector<int> m_painted;
+    } pages;
+    CPrintPreviewDlg preview(pages);
+    preview.resize(600, 800);
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    const auto label = [&preview] { return preview.findChild<QLabel*>(QStringLiteral("pageLabel"))->text(); };
+    const auto action = [&preview](const char* text) {
+        for (QAction* a : preview.findChild<QToolBar*>()->actions())
+            if (a->text() == QLatin1String(text))
+                return a;
+        return static_cast<QAction*>(nullptr);
+    };
+    // Dark on the left or on the right of the page picture.
+    const auto darkLeft = [&preview] {
+        const QImage picture = preview.GetPagePicture();
+        return qGray(picture.pixel(picture.width() / 4, picture.height() / 2)) < 128
+            && qGray(picture.pixel(3 * picture.width() / 4, picture.height() / 2)) > 128;
+    };
+
+    EXPECT_EQ(label(), QStringLiteral("Page 1 of 1000000"));
+    EXPECT_TRUE(darkLeft());
+    EXPECT_FALSE(action("Prev Page")->isEnabled());
+    action("Next Page")->trigger();
+    EXPECT_EQ(label(), QStringLiteral("Page 2 of 1000000"));
+    EXPECT_FALSE(darkLeft());
+    QTest::keyClick(&preview, Qt::Key_End);
+    EXPECT_EQ(label(), QStringLiteral("Page 1000000 of 1000000"));
+    EXPECT_FALSE(action("Next Page")->isEnabled());
+    QCoreApplication::processEvents();
+    for (int page : pages.m_painted)
+        EXPECT_TRUE(page == 1 || page == 2 || page == 1000000) << page;
+
+    const int width = preview.GetPagePicture().width();
+    action("Zoom In")->trigger();
+    EXPECT_EQ(preview.GetPagePicture().width(), 2 * width);
+    EXPECT_FALSE(preview.IsPrintChosen());
+    action("Print...")->trigger();
+    EXPECT_TRUE(preview.IsPrintChosen());
+    EXPECT_FALSE(preview.isVisible());
+}
+
+// The page being printed shows in a box whose Cancel ends the job between pages, the window's events being
+// served meanwhile; a cancelled job leaves no file and no message, and the next job prints in full.
+TEST_F(Printing, ProgressBoxCancelsBetweenPages)
+{
+    ASSERT_TRUE(Start());
+    AddRows(3 * RowsPerPage());
+    const QString pdf = File("cancelled.pdf");
+    m_dialogs.m_outputFile = pdf;
+    QStringList texts;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&texts] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* progress = qobject_cast<QProgressDialog*>(w);
+            if (!progress || !progress->isVisible())
+                continue;
+            if (texts.isEmpty() || texts.last() != progress->labelText())
+                texts << progress->labelText();
+            if (progress->labelText().startsWith(QStringLiteral("Printing page 2")))
+                progress->cancel();
+        }
+    });
+    watch.start();
+    EXPECT_FALSE(View()->OnFilePrint());
+    watch.stop();
+    EXPECT_EQ(texts, QStringList({QStringLiteral("Printing page 1 of 3"), QStringLiteral("Printing page 2 of 3")}));
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_TRUE(m_recorder.m_texts.empty());
+
+    ASSERT_TRUE(View()->OnFilePrint());
+    EXPECT_EQ(pdfPages(pdf).size(), 3);
+}
+
+// On a full disk (a file-size limit in a child process) a PDF job fails with the reason and leaves no
+// partial output: a file that was there stays as it was, a new one is not created.
+TEST_F(Printing, PdfOnAFullDiskFailsAndLeavesNoPartialFile)
+{
+    const QString list = WriteCapture("list.cap", 120);
+    const QString kept = File("kept.pdf");
+    QFile old(kept);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly) && old.write("previous") == 8);
+    old.close();
+    const QStringList before = QDir(m_files.path()).entryList(QDir::Files | QDir::Hidden);
+
+    // Print to File from the window, through the print dialog.
+    ASSERT_TRUE(Start({list.toLocal8Bit().constData()}));
+    View()->GetPrinter().setOutputFormat(QPrinter::PdfFormat);
+    m_dialogs.m_outputFile = kept;
+    const auto child = FileSizeLimit::InChild(4000, [&](int report) {
+        // A forked child has none of the raster engine's worker threads: nothing may paint in it, and the
+        // job serves the window's events between pages.
+        for (QWidget* window : QApplication::topLevelWidgets())
+            window->hide();
+        const bool printed = View()->OnFilePrint();
+        for (const CString& text : m_recorder.m_texts)
+            FileSizeLimit::Report(report, text.str() + "\n");
+        return printed ? 1 : 0;
+    });
+    EXPECT_EQ(child.status, 0) << "the job was reported as printed";
+    EXPECT_EQ(child.report.rfind("Printing failed: " + kept.toStdString() + ": ", 0), 0u) << child.report;
+    EXPECT_EQ(old.open(QIODevice::ReadOnly) ? old.readAll() : QByteArray(), "previous");
+
+    // The print switch, in the program itself: one line on stderr, a failing status, no file.
+    const QString fresh = File("fresh.pdf");
+    QProcess process;
+    FileSizeLimit::ForProcess(process, 4000);
+    process.start(QStringLiteral(PACTERRA_PROGRAM), {QStringLiteral("-pt"), list, fresh});
+    ASSERT_TRUE(process.waitForFinished(120000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    EXPECT_TRUE(err.contains(QStringLiteral("Printing failed: ") + fresh + QStringLiteral(": "))) << err.toStdString();
+    EXPECT_EQ(QDir(m_files.path()).entryList(QDir::Files | QDir::Hidden), before);
+
+    // Without the limit the same job writes the whole file.
+    ASSERT_TRUE(PrintTo(fresh));
+    EXPECT_TRUE(pdfPages(fresh).value(0).contains(kMacSource));
+}
+
 // The real dialogs behind the seam: Print Setup keeps its choices with an "OK" button, and the preview
 // window shows the printed pages. Each is closed as soon as it is up.
 TEST_F(Printing, RealDialogs)
@@ -612,17 +756,18 @@ TEST_F(Printing, RealDialogs)
     EXPECT_EQ(title, QStringLiteral("Print Setup"));
     EXPECT_EQ(okText, QStringLiteral("OK"));
 
-    int previewPages = -1;
+    QString pageText;
     QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<CPrintPreviewDlg*>(QApplication::activeModalWidget());
         ASSERT_TRUE(dialog);
-        if (auto* preview = dialog->findChild<QPrintPreviewWidget*>())
-            previewPages = preview->pageCount();
         dialog->resize(800, 900);
+        dialog->SetPage(2);
+        if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("pageLabel")))
+            pageText = label->text();
         dialog->grab().save(dir + QStringLiteral("/print-preview-window.png"));
         dialog->reject();
     });
     View()->OnFilePrintPreview();
-    EXPECT_EQ(previewPages, 2);
+    EXPECT_EQ(pageText, QStringLiteral("Page 2 of 2"));
     SetPrintDialogs(fake);
 }

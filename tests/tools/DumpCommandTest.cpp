@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "FrameBuilder.h"
 #include "app/PacterraDoc.h"
 #include "tools/pacterra-dump/DumpCommand.h"
@@ -134,6 +135,44 @@ TEST_F(DumpCommandTest, TreeWithRanges)
               "    Identification: 4660\n");
 }
 
+// Tagged and IPv6 frames: their rows, and their trees with the ranges of the nodes that move.
+TEST_F(DumpCommandTest, Ipv6AndTaggedFrames)
+{
+    CPacterraDoc doc;
+    const auto v6 = FrameBuilder::Tcp().withPorts(1025, 443).overIpv6().withExtensionHeader(0).withPayload(2)
+                        .withTag(0x88A8, 0x0005).withTag(0x8100, 0x2064).build();
+    const auto arp = FrameBuilder::Arp().withTag(0x8100, 7).build();
+    doc.AddPacket(1, v6.data(), static_cast<int>(v6.size()), "11:00:00,000 ");
+    doc.AddPacket(2, arp.data(), static_cast<int>(arp.size()), "11:00:00,500 ");
+    const std::string file = path("tagged.cap");
+    ASSERT_TRUE(doc.OnSaveDocument(file));
+
+    const Result list = run({file});
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.out,
+              "1\t11:00:00,000 \t92\t00.A0.C9.14.C8.29\t00.1A.2B.3C.4D.5E\tVLAN-IPv6-TCP\t2001:db8::10/1025\t"
+              "2001:db8:0:1::1/443\n"
+              "2\t11:00:00,500 \t46\t00.A0.C9.14.C8.29\t00.1A.2B.3C.4D.5E\tVLAN-ARP\t\t\n");
+
+    const Result tree = run({"--tree", "1", "--ranges", file});
+    EXPECT_EQ(tree.status, 0) << tree.err;
+    for (const char* part : {
+             "    Type:34984\t12-13\n  VLAN Tag 1: 802.1ad\t14-17\n    Priority: 0\t14-14\n",
+             "    VLAN ID: 5\t14-15\n    Type: 33024\t16-17\n  VLAN Tag 2: 802.1Q\t18-21\n    Priority: 1\t18-18\n",
+             "  IPv6 Header\t22-61\n    Version: 6\t22-22\n",
+             "    Source address: [2001:db8::10]\t30-45\n",
+             "  Extension Header 1: Hop-by-Hop Options\t62-69\n    Next header: 6 - TCP\t62-62\n"
+             "    Header length: 8 bytes\t63-63\n    Options: 6 bytes\t64-69\n  TCP Header\t70-89\n"
+             "    Source Port: 1025\t70-71\n",
+             "\n  Data\t90-91\n    2 byte(s) of data\t90-91\n",
+         })
+        EXPECT_NE(tree.out.find(part), std::string::npos) << part << "\n" << tree.out;
+
+    const Result tagged = run({"--tree", "2", "--ranges", file});
+    EXPECT_NE(tagged.out.find("  ARP frame\t18-45\n    Hardware Type: 1-(10Mb Ethernet)\t18-19\n"), std::string::npos)
+        << tagged.out;
+}
+
 TEST_F(DumpCommandTest, TreeOfAMissingOrEmptyPacket)
 {
     expectFailure(run({"--tree", "4", m_cap}), "pacterra-dump: no packet number 4 in " + m_cap);
@@ -154,6 +193,25 @@ TEST_F(DumpCommandTest, CopyGivesTheSameBytes)
     EXPECT_FALSE(readFile(m_file).isEmpty());
 
     expectFailure(run({"--copy", path("no/such/folder/copy.cap"), m_cap}), "pacterra-dump: Failed to save document.");
+}
+
+// The program on a full disk (a file-size limit): one line with the reason, a failing status, the old file.
+TEST_F(DumpCommandTest, CopyOnAFullDiskFailsAndKeepsTheOldFile)
+{
+    const QString copy = m_dir.filePath("copy.cap");
+    writeFile(copy, "previous contents");
+    QProcess process;
+    FileSizeLimit::ForProcess(process, static_cast<rlim_t>(readFile(m_file).size() - 16));
+    process.start(PACTERRA_DUMP_PATH, {"--copy", copy, m_file});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+    const std::string err = process.readAllStandardError().toStdString();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.rfind("pacterra-dump: Failed to save document.", 0), 0u) << err;
+    EXPECT_NE(err.find("File too large"), std::string::npos) << err;
+    EXPECT_EQ(readFile(copy), "previous contents");
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"capture.cap", "copy.cap"}));
 }
 
 TEST_F(DumpCommandTest, BadFilesGiveOneLine)
@@ -203,6 +261,11 @@ TEST_F(DumpCommandTest, UsageErrors)
         {"-w", path("x.cap"), m_cap},
         {"--drop-udp", m_cap},
         {"--count", "3", m_cap},
+        // The stream mode takes one device and nothing else.
+        {"--stream"},
+        {"--stream", ""},
+        {"--stream", "lo", "--count", "3"},
+        {"--capture", "lo", "--stream", "lo"},
         // Following a stream.
         {"--follow", "tcp", m_cap},
         {"--follow", "tcp,-1", m_cap},
@@ -222,9 +285,82 @@ TEST_F(DumpCommandTest, UsageErrors)
     const Result help = run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out, CDumpCommand::kUsage);
-    EXPECT_EQ(help.out.rfind("Usage: pacterra-dump FILE.cap\n", 0), 0u);
+    EXPECT_EQ(help.out.rfind("Usage: pacterra-dump [--filter EXPR] FILE.cap\n", 0), 0u);
     // After "--" a name that starts with '-' is a file.
     expectFailure(run({"--", "--help"}), "pacterra-dump: Failed to open document.");
+}
+
+TEST_F(DumpCommandTest, FilterNarrowsTheListTheTreeAndTheCopy)
+{
+    struct Case { const char* expression; std::string expected; };
+    // The lines of records 1, 2, 3 and 10.
+    std::vector<std::string> line;
+    std::istringstream list(kList);
+    for (std::string text; std::getline(list, text);)
+        line.push_back(text + "\n");
+    ASSERT_EQ(line.size(), 4u);
+    const Case cases[] = {
+        {"arp", line[1]},
+        {"tcp.port == 80 or arp.opcode == 1", line[0] + line[1]},
+        // The record without bytes still has its number; the runt has no TCP header.
+        {"frame.number >= 3", line[2] + line[3]},
+        {"ip and not tcp", line[3]},
+        {"udp", ""},
+    };
+    for (const Case& c : cases) {
+        const Result result = run({"--filter", c.expression, m_cap});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, c.expected) << c.expression;
+    }
+
+    // --tree takes the file's numbers, and only a matching packet.
+    const Result tree = run({"--filter", "ip", "--tree", "10", m_cap});
+    EXPECT_EQ(tree.status, 0);
+    EXPECT_EQ(tree.out.rfind("Packet Number:10\n", 0), 0u) << tree.out;
+    expectFailure(run({"--filter", "tcp", "--tree", "2", m_cap}),
+                  "pacterra-dump: packet number 2 does not match the filter");
+
+    // --copy writes the matching records only, as they were.
+    const std::string copy = path("web.cap");
+    ASSERT_EQ(run({"--filter", "tcp.port == 80 || arp", "--copy", copy, m_cap}).status, 0);
+    CPacterraDoc original, copied;
+    ASSERT_TRUE(original.OnOpenDocument(m_cap));
+    ASSERT_TRUE(copied.OnOpenDocument(copy));
+    ASSERT_EQ(copied.GetPacketList()->GetCount(), 2);
+    for (int number : {1, 2}) {
+        CWordArray before, after;
+        ASSERT_TRUE(original.GetPacketData(number, &before));
+        ASSERT_TRUE(copied.GetPacketData(number, &after));
+        EXPECT_EQ(before, after);
+    }
+    EXPECT_EQ(run({copy}).out, line[0] + line[1]);
+}
+
+TEST_F(DumpCommandTest, WrongExpressionsExitWithTwo)
+{
+    struct Case { std::vector<std::string> args; std::string message; };
+    const Case cases[] = {
+        {{"--filter", "tcp.prot == 80", m_cap},
+         "pacterra-dump: --filter: unknown field 'tcp.prot' at 1; did you mean tcp.port?\n"},
+        {{"--filter", "tcp.port == 80 and", "--copy", path("x.cap"), m_cap},
+         "pacterra-dump: --filter: expected a field or protocol, found end of the expression at 19\n"},
+        {{"--filter", "", m_cap}, "pacterra-dump: --filter: the expression is empty at 1\n"},
+        // libpcap's own message.
+        {{"--capture", "lo", "-w", path("x.cap"), "--bpf", "tcp port banana"},
+         "pacterra-dump: --bpf: unknown port 'banana'\n"},
+        {{"--capture", "lo", "-w", path("x.cap"), "--bpf", "tcp and ("},
+         "pacterra-dump: --bpf: can't parse filter expression: syntax error\n"},
+    };
+    for (const Case& c : cases) {
+        const Result result = run(c.args);
+        EXPECT_EQ(result.status, 2) << c.message;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.message);
+    }
+    EXPECT_FALSE(QFile::exists(m_dir.filePath("x.cap")));
+    // A display filter is for reading a file, a kernel filter for capturing.
+    expectFailure(run({"--capture", "lo", "-w", path("x.cap"), "--filter", "tcp"}), "pacterra-dump: --capture takes");
+    expectFailure(run({"--bpf", "tcp", m_cap}), "pacterra-dump: --bpf goes with --capture");
 }
 
 // A TCP conversation whose answer lost 3 bytes before the capture, and one UDP datagram each way.

@@ -2,6 +2,7 @@
 // signals, and the runs that fail. Other programs may talk on loopback at the same time: the tests judge
 // the frames of their own sender and the counters, never the exact traffic.
 #include "../capture/TestNetwork.h"
+#include "FileSizeLimit.h"
 #include "app/PacketObj.h"
 #include "app/PacterraDoc.h"
 #include "tools/pacterra-dump/DumpCommand.h"
@@ -163,6 +164,25 @@ TEST_F(HeadlessCapture, SwitchesDecideWhatIsKept)
     }
 }
 
+// The kernel filter drops frames before the switches see them: what it drops is not counted as filtered.
+TEST_F(HeadlessCapture, KernelFilterComesBeforeTheSwitches)
+{
+    const std::string ours = "udp dst port " + std::to_string(m_sender.Port());
+    const Result kept = Run({"--capture", "lo", "-w", m_out, "--seconds", "1.5", "--bpf", ours});
+    ASSERT_EQ(kept.status, 0) << kept.err;
+    CPacterraDoc doc;
+    ASSERT_TRUE(Load(doc));
+    EXPECT_FALSE(OurSequences(doc).empty());
+    EXPECT_EQ(static_cast<int>(OurSequences(doc).size()), doc.GetPacketList()->GetCount());
+    EXPECT_EQ(CounterOf(kept.out, "Filtered"), 0);
+
+    // What passes the kernel still meets the switches.
+    const Result dropped = Run({"--capture", "lo", "-w", m_out, "--seconds", "1.5", "--bpf", ours, "--drop-udp"});
+    ASSERT_EQ(dropped.status, 0) << dropped.err;
+    EXPECT_EQ(CounterOf(dropped.out, "Captured"), 0);
+    EXPECT_GT(CounterOf(dropped.out, "Filtered"), 0);
+}
+
 // The buffer of N MB holds N x 1 000 000 bytes of wire length; then the run ends and says why.
 TEST_F(HeadlessCapture, StopsWhenTheBufferIsFull)
 {
@@ -275,4 +295,25 @@ TEST_F(HeadlessCapture, TheProgramCapturesAndStopsOnSigterm)
     CPacterraDoc doc;
     ASSERT_TRUE(Load(doc));
     EXPECT_EQ(CounterOf(out, "Captured"), doc.GetPacketList()->GetCount()) << out;
+}
+
+// On a full disk (a file-size limit on the program) the run fails with the reason, and the old file stays.
+TEST_F(HeadlessCapture, TheProgramOnAFullDiskFailsAndKeepsTheOldFile)
+{
+    QFile old(QString::fromStdString(m_out));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly) && old.write("previous contents") == 17);
+    old.close();
+    QProcess process;
+    // 20 frames of 106 bytes and more are stored; 1000 bytes hold a few of them.
+    FileSizeLimit::ForProcess(process, 1000);
+    process.start(PACTERRA_DUMP_PATH, {"--capture", "lo", "-w", QString::fromStdString(m_out), "--count", "20"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, kGenerous));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+    const std::string err = process.readAllStandardError().toStdString();
+    EXPECT_EQ(err.rfind("pacterra-dump: Failed to save document.", 0), 0u) << err;
+    EXPECT_NE(err.find("File too large"), std::string::npos) << err;
+    EXPECT_EQ(CounterOf(process.readAllStandardOutput().toStdString(), "Captured"), 20);
+    EXPECT_EQ(old.open(QIODevice::ReadOnly) ? old.readAll() : QByteArray(), "previous contents");
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.cap"});
 }

@@ -188,7 +188,8 @@ TEST_F(Installation, CaptureFilesAreOursAndOtherCapFilesAreNot)
 }
 
 // The capture-rights option's script, as it runs at install time: members of the group capture without
-// root; others cannot run the programs; without the rights, the capture says why.
+// root, and the window's process holds no rights while it does; others cannot run the capture program;
+// without the rights, the capture says why.
 TEST(CaptureRights, GroupMembersCaptureWithoutRoot)
 {
     REQUIRE_CAPTURE_RIGHTS();
@@ -199,6 +200,12 @@ TEST(CaptureRights, GroupMembersCaptureWithoutRoot)
     const QString prefix = root.filePath("prefix");
     const QString error = Install(prefix);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    // An analyser that an earlier version gave the rights.
+    ASSERT_EQ(Exec("setcap", {"cap_net_raw,cap_net_admin=eip", prefix + "/bin/pacterra"}).status, 0);
+    // A stand-in for the window's process, where the window looks for the capture program: beside it.
+    const QString window = prefix + "/bin/capture_probe";
+    ASSERT_TRUE(QFile::copy(PACTERRA_CAPTURE_PROBE, window));
+    ASSERT_EQ(chmod(window.toLocal8Bit().constData(), 0755), 0);
 
     const bool groupExisted = getgrnam("pacterra") != nullptr;
     const Outcome grant = Exec(prefix + "/libexec/pacterra/grant-capture-rights", {});
@@ -211,16 +218,29 @@ TEST(CaptureRights, GroupMembersCaptureWithoutRoot)
     ASSERT_NE(pacterra, nullptr);
     const gid_t gid = pacterra->gr_gid;
 
-    for (const char* program : {"pacterra", "pacterra-dump"}) {
-        SCOPED_TRACE(program);
-        const QString path = prefix + "/bin/" + program;
+    // The capture program holds the rights; the analyser none.
+    struct {
+        const char* program;
+        gid_t group;
+        mode_t mode;
+        const char* capabilities;
+    } const expected[] = {
+        {"pacterra-dump", gid, 0754, "cap_net_admin,cap_net_raw=eip"},
+        {"pacterra", 0, 0755, ""},
+    };
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.program);
+        const QString path = prefix + "/bin/" + e.program;
         struct stat info {};
         ASSERT_EQ(stat(path.toLocal8Bit().constData(), &info), 0);
         EXPECT_EQ(info.st_uid, 0u);
-        EXPECT_EQ(info.st_gid, gid);
-        EXPECT_EQ(info.st_mode & 07777, 0754u);
+        EXPECT_EQ(info.st_gid, e.group);
+        EXPECT_EQ(info.st_mode & 07777, e.mode);
         const Outcome caps = Exec("getcap", {path});
-        EXPECT_TRUE(caps.out.contains("cap_net_admin,cap_net_raw=eip")) << caps.out.toStdString();
+        if (*e.capabilities)
+            EXPECT_TRUE(caps.out.contains(e.capabilities)) << caps.out.toStdString();
+        else
+            EXPECT_EQ(caps.out.trimmed(), "") << caps.out.toStdString();
     }
 
     // A copy without the rights, for the refusal below.
@@ -275,4 +295,14 @@ TEST(CaptureRights, GroupMembersCaptureWithoutRoot)
     EXPECT_EQ(unprivileged.status, 1);
     EXPECT_EQ(unprivileged.out, "");
     EXPECT_TRUE(unprivileged.err.startsWith("pacterra-dump: lo: You don't have permission")) << unprivileged.err.toStdString();
+
+    // The window's process captures through the capture program and holds no capability meanwhile.
+    const Outcome windowAsMember = finish(asNobody(true, gid, window, {"lo"}));
+    EXPECT_EQ(windowAsMember.status, 0) << windowAsMember.out.toStdString() << windowAsMember.err.toStdString();
+    EXPECT_EQ(windowAsMember.out, "capturing\nCapEff:\t0000000000000000\n") << windowAsMember.err.toStdString();
+    // A stranger's window cannot run it, and says why.
+    const Outcome windowAsStranger = finish(asNobody(false, gid, window, {"lo"}));
+    EXPECT_EQ(windowAsStranger.status, 1);
+    EXPECT_EQ(windowAsStranger.out, "ended: the capture program could not be started: " + prefix
+                                        + "/bin/pacterra-dump: Permission denied\n");
 }

@@ -8,9 +8,11 @@
 //                                               a stream's payload in order (CFollowCommand)
 //   pacterra-dump --capture DEVICE -w OUT.cap [--count N] [--seconds S] [--buffer MB] [switches]
 //                                               capture without a window (CHeadlessCapture), then save
+//   pacterra-dump --stream DEVICE               every frame as a pcap stream on standard output (CaptureStream.h)
 //   pacterra-dump --help
 //
-// Every failure is one line on the error stream and exit status 1; a stream that --follow does not find is 2.
+// Every failure is one line on the error stream and exit status 1; an expression given to --filter or --bpf
+// that does not compile, and a stream that --follow does not find, exit with 2.
 #include <iosfwd>
 #include <string>
 #include <vector>

@@ -1,10 +1,11 @@
 #include "tools/pacterra-dump/HeadlessCapture.h"
 
+#include "framework/AtomicFile.h"
+
 #include "tools/pacterra-dump/LineSink.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QSaveFile>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -84,12 +85,12 @@ private:
 // Whether the file can be saved there, found out the way the save itself writes, leaving nothing behind.
 bool CanSave(const std::string& path, std::string& reason)
 {
-    QSaveFile probe(QString::fromLocal8Bit(path.c_str()));
+    CAtomicFile probe(path);
     if (!probe.open(QIODevice::WriteOnly)) {
         reason = probe.errorString().toStdString();
         return false;
     }
-    probe.cancelWriting(); // the temporary file goes with the probe
+    probe.cancelWriting(); // the new file goes with the probe
     return true;
 }
 }
@@ -135,6 +136,7 @@ int CHeadlessCapture::Run(const CSettings& settings)
         timer.start(static_cast<int>(*settings.seconds * 1000));
     }
     m_engine.SetNotifyWindow(this);
+    m_engine.SetKernelFilter(CString(settings.kernelFilter));
     if (!m_engine.Start(CString(settings.device)))
         return Fail("cannot start the capture thread");
     if (!m_bFinished)

@@ -24,6 +24,7 @@ public:
         std::optional<double> seconds; // from the start
         int bufferMb = 1;              // 1 to 100: the buffer setting plus one
         CCaptureFilter filter;         // the window's defaults unless options change them
+        std::string kernelFilter;      // a libpcap expression applied before the switches; empty: none
     };
 
     CHeadlessCapture(std::ostream& out, std::ostream& err);

@@ -1,0 +1,94 @@
+#pragma once
+// Where a capture run's pcap handle comes from: the device opened here (CDeviceSource, pacterra-dump's own),
+// or the pcap stream of the capture program that holds the capture rights (CProgramSource, the window's).
+// The engine reads both through the same batch loop; they differ in how the handle is obtained, how many
+// frames are ready, how a stop wakes the read, and what closing involves.
+#include "framework/String.h"
+#include "framework/Types.h"
+
+#include <pcap/pcap.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class CCaptureProgram;
+class CProgramStream;
+
+class CCaptureSource {
+public:
+    virtual ~CCaptureSource() = default;
+
+    // Capture thread: the handle to read, or null with the reason; an empty reason when it was stopped first.
+    virtual pcap_t* Open(CString& reason) = 0;
+    // Capture thread: how many frames the next read may ask for, at most `room`. May wait until at least one
+    // is ready; 0 when a stop woke it or the stream ended.
+    virtual int Ready(int room) = 0;
+    // Capture thread, after a read gave no frame: true when no frame can ever come again.
+    virtual bool AtEnd() const = 0;
+    // Capture thread: closes the handle. `reason` holds the read's error (if any) of a run that ended by
+    // itself and may be replaced by a better one.
+    virtual void Close(CString& reason) = 0;
+
+    // Any thread: wakes a read that waits, for a stop. Once stopped, Open opens nothing.
+    virtual void Stop() = 0;
+    // User-interface thread: the stop wait is over and the run has not ended: end it by force.
+    virtual void Abandon() {}
+
+    // The library's counters, taken by Close; false when the source has none.
+    bool GetStats(DWORD& received, DWORD& dropped) const;
+
+protected:
+    void SetStats(DWORD received, DWORD dropped);
+
+    mutable std::mutex m_mutex;
+    bool m_bStopped = false; // guarded by m_mutex
+    pcap_t* m_pHandle = nullptr; // guarded; published while the loop reads
+
+private:
+    bool m_bHaveStats = false; // guarded
+    DWORD m_nReceived = 0;     // guarded
+    DWORD m_nDropped = 0;      // guarded
+};
+
+// The device itself; needs the capture rights in this process.
+class CDeviceSource : public CCaptureSource {
+public:
+    explicit CDeviceSource(CString device) : m_strDevice(std::move(device)) {}
+
+    pcap_t* Open(CString& reason) override;
+    int Ready(int room) override { return room; }
+    bool AtEnd() const override { return false; }
+    void Close(CString& reason) override;
+    void Stop() override;
+
+private:
+    const CString m_strDevice;
+};
+
+// The capture program's stream: the program runs for the run and is ended with it.
+class CProgramSource : public CCaptureSource {
+public:
+    // `places`: where to look for the program, in order.
+    CProgramSource(CString device, std::vector<CString> places, int stopWaitMs);
+    ~CProgramSource() override;
+
+    pcap_t* Open(CString& reason) override;
+    int Ready(int room) override;
+    bool AtEnd() const override;
+    void Close(CString& reason) override;
+    void Stop() override;
+    void Abandon() override;
+
+private:
+    // The reason the program gave, or one for its end without a reason.
+    CString EndReason(int waitStatus) const;
+
+    const CString m_strDevice;
+    const std::vector<CString> m_places;
+    const int m_nStopWaitMs;
+    std::chrono::steady_clock::time_point m_stopTime; // guarded by m_mutex
+    std::unique_ptr<CCaptureProgram> m_pProgram;      // set under m_mutex by the open
+    std::unique_ptr<CProgramStream> m_pStream;        // set under m_mutex by the open
+};
