@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the release build and starts the analyser with the given arguments.
+# Builds the release build (installing only what building and running need) and starts the analyser with
+# the given arguments. Without a display there is nothing to show, so that is checked before anything else.
 set -euo pipefail
 cd "$(dirname "$0")"
-./scripts/install-deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DPACTERRA_TESTS=OFF >/dev/null
-cmake --build build/release -j "$(nproc)"
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
   echo "run.sh: no display (DISPLAY and WAYLAND_DISPLAY are unset); start it from a desktop session," >&2
   echo "        or under xvfb-run for a virtual one." >&2
   exit 1
 fi
+./scripts/install-deps.sh --run
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DPACTERRA_TESTS=OFF >/dev/null
+cmake --build build/release -j "$(nproc)"
 exec build/release/app/pacterra "$@"

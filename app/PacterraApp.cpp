@@ -13,6 +13,12 @@
 CPacterraApp::CPacterraApp() : CWinApp(kAppTitle)
 {
     OnCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
+    m_previousSound = SetSoundPlayer(&m_sound);
+}
+
+CPacterraApp::~CPacterraApp()
+{
+    SetSoundPlayer(m_previousSound);
 }
 
 void CPacterraApp::OnAppAbout()
@@ -46,7 +52,8 @@ bool CPacterraApp::InitInstance()
         return frame;
     };
     docTemplate.m_createView = [this](CFrameWnd* frame, CDocument*) -> CView* {
-        auto* view = new CPacterraView(static_cast<CMainFrame*>(frame));
+        auto* mainFrame = static_cast<CMainFrame*>(frame);
+        auto* view = new CPacterraView(mainFrame);
         frame->SetCentralView(view);
         // The print switches print the opened file through the view, on its printer.
         m_printDocument = [view](const CString& printer) { return view->PrintTo(printer); };

@@ -1,5 +1,6 @@
 #pragma once
 // CPacterraApp: the analyser's application object.
+#include "app/SoundEffectPlayer.h"
 #include "framework/StringArray.h"
 #include "framework/ui/WinApp.h"
 
@@ -9,6 +10,7 @@ class CPacterraView;
 class CPacterraApp : public CWinApp {
 public:
     CPacterraApp();
+    ~CPacterraApp() override;
 
     // The arguments after the program name.
     void SetCommandLine(const CStringArray& args) { m_args = args; }
@@ -24,4 +26,7 @@ public:
 
 private:
     CStringArray m_args;
+    // Plays the image buttons' sounds while the application lives.
+    CSoundEffectPlayer m_sound;
+    CSoundPlayer* m_previousSound = nullptr;
 };

@@ -203,9 +203,10 @@ void CCaptureEngine::JoinEndedRuns(bool all)
 {
     for (auto it = m_earlierRuns.begin(); it != m_earlierRuns.end();) {
         CCaptureRun& run = **it;
-        // A run stopped from inside its receiver waits for that receiver to return: joining it now would
-        // never end. It is joined at a later start or at the latest by the destructor.
-        if (!all && run.m_handOver.IsInHandler() && !run.m_handOver.HasEnded()) {
+        // Only a thread that has finished its run is joined here: one stopped from inside its receiver
+        // waits for that receiver to return, and one that outlived Stop's wait may be held for long. It is
+        // joined at a later start once it has ended, or at the latest by the destructor.
+        if (!all && !run.m_handOver.HasEnded()) {
             ++it;
             continue;
         }

@@ -53,7 +53,7 @@ public:
     void SetNotifyWindow(CPacketReceiver* receiver);
     // Begins a run on the named device; true when its thread was created. Whether the device opens (or the
     // capture program runs) is known only later: a run that ends by itself leaves the engine idle and posts
-    // OnCaptureEnded.
+    // OnCaptureEnded. Never waits for the thread of an earlier run that is still going.
     bool Start(CString adapterName);
     // A kernel capture filter (libpcap's expression language) for later runs, applied to the handle before
     // any frame is read; empty: none. A run whose filter does not compile on its device ends by itself.
@@ -85,7 +85,7 @@ private:
     void CaptureLoop(const std::shared_ptr<CCaptureRun>& run);
     void EndRun(const std::shared_ptr<CCaptureRun>& run, const CString& reason);
     void OnRunEnded(const std::shared_ptr<CCaptureRun>& run);
-    // Joins the threads of earlier runs; `all` also those that wait on a receiver still running.
+    // Joins the threads of earlier runs that have ended; `all` waits for every thread, the current run's too.
     void JoinEndedRuns(bool all);
 
     std::shared_ptr<CCaptureRun> m_pRun;                    // current or last run

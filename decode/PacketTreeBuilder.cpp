@@ -417,8 +417,6 @@ bool BuildPacketTree(int number, const BYTE* bytes, int length, CPacketTree& tre
 
 bool BuildPacketTree(int number, const CWordArray& data, CPacketTree& tree)
 {
-    std::vector<BYTE> bytes(static_cast<std::size_t>(data.GetSize()));
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = static_cast<BYTE>(data.GetData()[i]);
+    const std::vector<BYTE> bytes = data.ToBytes();
     return BuildPacketTree(number, bytes.data(), data.GetSize(), tree);
 }

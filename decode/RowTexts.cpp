@@ -163,8 +163,6 @@ void CRowTexts::FillIpv6(const CFrameReader& frame, const CFrameLayout& layout, 
 
 CRowTexts CRowTexts::FromWords(const CWordArray& data)
 {
-    std::vector<BYTE> bytes(static_cast<std::size_t>(data.GetSize()));
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = static_cast<BYTE>(data.GetData()[i]);
+    const std::vector<BYTE> bytes = data.ToBytes();
     return FromBytes(bytes.data(), data.GetSize());
 }

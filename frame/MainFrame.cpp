@@ -17,6 +17,14 @@
 #include <QToolButton>
 
 namespace {
+// Both bars form one fixed band at the top: they neither move nor float.
+void FixAtTop(QToolBar* bar)
+{
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setAllowedAreas(Qt::TopToolBarArea);
+}
+
 // The toolbar shows no tooltips: its buttons explain themselves in the status bar.
 class CNoToolTips : public QObject {
 public:
@@ -90,6 +98,7 @@ bool CMainFrame::CreateToolBar()
         if (QWidget* button = m_wndToolBar->widgetForAction(action))
             button->installEventFilter(new CNoToolTips(button));
     }
+    FixAtTop(m_wndToolBar);
     addToolBar(Qt::TopToolBarArea, m_wndToolBar);
     m_pToolBarBand = m_wndToolBar;
     return true;
@@ -128,6 +137,7 @@ bool CMainFrame::CreateDialogBar()
         control = button;
     }
     m_wndDlgBar->addWidget(page);
+    FixAtTop(m_wndDlgBar);
     addToolBar(Qt::TopToolBarArea, m_wndDlgBar);
     return m_cboAdapters != nullptr;
 }

@@ -5,6 +5,7 @@
 #include "framework/StringArray.h"
 #include "framework/WordArray.h"
 #include "framework/ui/FrameWnd.h"
+#include "packetlist/PacketListHost.h"
 
 #include <QString>
 
@@ -20,7 +21,7 @@ class CPacketOutputBar;
 class QTreeWidgetItem;
 class QToolBar;
 
-class CMainFrame : public CFrameWnd {
+class CMainFrame : public CFrameWnd, public CPacketListHost {
     Q_OBJECT
 public:
     explicit CMainFrame(QWidget* parent = nullptr);
@@ -30,27 +31,28 @@ public:
     bool OnCreate();
 
     // Status counters.
-    void SetBufferUsage(int percent);
-    void SetFilteredCount(int count);
-    void SetCapturedCount(int count);
+    void SetBufferUsage(int percent) override;
+    void SetFilteredCount(int count) override;
+    void SetCapturedCount(int count) override;
+    void SetMessageText(const CString& text) override { CFrameWnd::SetMessageText(text); }
 
     // "Displayed: N", shown while a display filter is applied.
-    void SetDisplayedCount(int count);
-    void HideDisplayedCount();
+    void SetDisplayedCount(int count) override;
+    void HideDisplayedCount() override;
     bool IsDisplayedCountShown() const;
 
     // The display filter bar and the find bar (MainFrameFilter.cpp). The bars' commands go to the view.
-    CDisplayFilterBar* GetDisplayFilterBar() const { return m_pDisplayFilterBar; }
-    CFindPacketBar* GetFindBar() const { return m_pFindBar; }
-    QToolBar* GetFindBand() const { return m_wndFindBand; }
+    CDisplayFilterBar* GetDisplayFilterBar() const override { return m_pDisplayFilterBar; }
+    CFindPacketBar* GetFindBar() const override { return m_pFindBar; }
+    QToolBar* GetFindBand() const override { return m_wndFindBand; }
 
     // Adapter combo box.
-    void FillAdapterCombo(const CStringArray& descriptions);
-    CString GetSelectedAdapter() const;
+    void FillAdapterCombo(const CStringArray& descriptions) override;
+    CString GetSelectedAdapter() const override;
     CAdapterComboBox* GetAdapterCombo() const { return m_cboAdapters; }
 
     // Capture filter switches.
-    const CCaptureFilter& GetCaptureFilter() const { return m_filter; }
+    const CCaptureFilter& GetCaptureFilter() const override { return m_filter; }
     bool GetFilterArp() const { return m_filter.m_bFilterArp; }
     bool GetFilterIcmp() const { return m_filter.m_bFilterIcmp; }
     bool GetFilterTcp() const { return m_filter.m_bFilterTcp; }
@@ -78,12 +80,12 @@ public:
     // The docking panes (MainFramePanes.cpp) and the explorer tree of the packet on show (MainFrameTree.cpp).
     CPacketOutputBar* GetOutputBar() const { return m_wndOutputBar; }
     CPacketExplorerBar* GetExplorerBar() const { return m_wndExplorerBar; }
-    void ShowPacket(int number, const CWordArray& data);
+    void ShowPacket(int number, const CWordArray& data) override;
     void BuildPacketTree(int number, const CWordArray& data);
-    void ClearPacketTree();
+    void ClearPacketTree() override;
     void ExpandPacketTree();
-    void ClearPacketOutput();
-    void ApplyTreeColors();
+    void ClearPacketOutput() override;
+    void ApplyTreeColors() override;
     void OnShowByteRange(int first, int last);
     void OnViewExplorer();
     void OnViewOutput();

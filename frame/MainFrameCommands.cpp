@@ -132,6 +132,6 @@ void CMainFrame::OnHelpContents()
 
 void CMainFrame::OnProductLink()
 {
-    // The only place that opens the address; a failure stays silent here.
-    CLinkLabel::OpenLink(kProductUrl, SW_SHOW);
+    // The only place that opens the address; a failure stays silent here, so nobody waits for the result.
+    CLinkLabel::OpenLink(kProductUrl, SW_SHOW, this, nullptr);
 }

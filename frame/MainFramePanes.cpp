@@ -4,6 +4,7 @@
 
 #include "framework/ui/BarStyles.h"
 #include "framework/ui/WindowStyles.h"
+#include "panes/ExplorerTreeCtrl.h"
 #include "panes/PacketExplorerBar.h"
 #include "panes/PacketOutputBar.h"
 #include "res/analyser/resource.h"

@@ -29,6 +29,14 @@ void CWordArray::SetMemory(std::pmr::memory_resource* memory)
     std::construct_at(&m_items, memory);
 }
 
+std::vector<BYTE> CWordArray::ToBytes() const
+{
+    std::vector<BYTE> bytes(m_items.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<BYTE>(m_items[i]);
+    return bytes;
+}
+
 void CWordArray::AppendBytes(const BYTE* bytes, int count)
 {
     if (count <= 0)

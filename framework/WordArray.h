@@ -27,6 +27,8 @@ public:
     void Append(const CWordArray& other) { m_items.insert(m_items.end(), other.m_items.begin(), other.m_items.end()); }
     // Appends each byte zero-extended to one element.
     void AppendBytes(const BYTE* bytes, int count);
+    // The low byte of every element: frame bytes back in the form the decoders read.
+    std::vector<BYTE> ToBytes() const;
     void RemoveAll() { m_items.clear(); }
     // Discards the elements and keeps later ones in `memory`.
     void SetMemory(std::pmr::memory_resource* memory);

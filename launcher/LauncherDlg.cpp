@@ -12,6 +12,7 @@
 
 #include <QContextMenuEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QMenu>
 
 CLauncherDlg::CLauncherDlg(QWidget* parent)
@@ -123,6 +124,20 @@ void CLauncherDlg::contextMenuEvent(QContextMenuEvent* event)
 {
     m_pSysMenu->popup(event->globalPos());
     event->accept();
+}
+
+void CLauncherDlg::keyPressEvent(QKeyEvent* event)
+{
+    // The buttons are no default buttons (their look stays plain), so the dialog would not press them.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        for (CImageButton* button : {&m_btnProduct, &m_btnLibrary}) {
+            if (button->hasFocus() && button->isEnabled()) {
+                button->click();
+                return;
+            }
+        }
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void CLauncherDlg::OnSysCommand(UINT nID)

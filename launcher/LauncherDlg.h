@@ -44,6 +44,8 @@ protected:
     // Attaches the four controls in the order 1002, 1003, 1001, 1000.
     void DoDataExchange();
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // Enter starts the installer of the focused button.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void CreateControls();

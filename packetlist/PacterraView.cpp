@@ -4,9 +4,11 @@
 #include "app/PacterraDoc.h"
 #include "capture/CaptureProgram.h"
 #include "capture/NetworkAdaptersDlg.h"
-#include "frame/MainFrame.h"
 #include "framework/Profile.h"
+#include "framework/WordArray.h"
+#include "packetlist/PacketListHost.h"
 #include "packetlist/PacketListModel.h"
+#include "res/analyser/Resources.h"
 #include "res/analyser/resource.h"
 #include "settings/GeneralSetup.h"
 #include "settings/ProfileKeys.h"
@@ -24,7 +26,7 @@ namespace {
 constexpr int kFlushIntervalMs = 100;
 }
 
-CPacterraView::CPacterraView(CMainFrame* frame, QWidget* parent)
+CPacterraView::CPacterraView(CPacketListHost* frame, QWidget* parent)
     : QTableView(parent), m_pFrame(frame), m_pModel(new CPacketListModel(this)), m_arrival(nullptr, this),
       m_flushTimer(new QTimer(this))
 {
@@ -190,6 +192,8 @@ void CPacterraView::OnStartCapture()
     const CString name = m_engine.GetAdapterName(description);
     if (name.IsEmpty())
         return;
+    // A reason shown for an earlier run does not belong to this one.
+    m_pFrame->SetMessageText(kIdleMessage);
     if (m_engine.Start(name))
         m_flushTimer->start();
 }

@@ -12,7 +12,7 @@
 #include <QPersistentModelIndex>
 #include <QTableView>
 
-class CMainFrame;
+class CPacketListHost;
 class CPacketListModel;
 class CPacterraDoc;
 class CPacketObj;
@@ -22,11 +22,10 @@ class CPacterraView : public QTableView, public CView, public CPacketReceiver, p
                       public CViewPrinting {
     Q_OBJECT
 public:
-    CPacterraView(CMainFrame* frame, QWidget* parent = nullptr);
+    CPacterraView(CPacketListHost* frame, QWidget* parent = nullptr);
     ~CPacterraView() override;
 
     CPacterraDoc* GetDocument() const;
-    CMainFrame* GetMainFrame() const { return m_pFrame; }
     CCaptureEngine& GetEngine() { return m_engine; }
     CPacketListModel* GetModel() const { return m_pModel; }
     CPacketArrival& GetArrival() { return m_arrival; }
@@ -115,7 +114,7 @@ private:
 
     CCaptureEngine m_engine;
     bool m_bListReady = false;
-    CMainFrame* m_pFrame;
+    CPacketListHost* m_pFrame; // the window around the list
     CPacketListModel* m_pModel;
     CPacketArrival m_arrival;
     QTimer* m_flushTimer;

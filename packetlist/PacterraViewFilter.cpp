@@ -6,7 +6,7 @@
 #include "filter/ui/DisplayFilterBar.h"
 #include "filter/ui/FindPacketBar.h"
 #include "filter/ui/GoToPacketDlg.h"
-#include "frame/MainFrame.h"
+#include "packetlist/PacketListHost.h"
 #include "framework/MessageBox.h"
 #include "packetlist/PacketListModel.h"
 #include "res/analyser/Resources.h"

@@ -57,9 +57,7 @@ void CHexCtrl::SetData(const CWordArray& data)
 {
     if (data.IsEmpty())
         return;
-    m_bytes.resize(static_cast<std::size_t>(data.GetSize()));
-    for (int i = 0; i < data.GetSize(); ++i)
-        m_bytes[static_cast<std::size_t>(i)] = static_cast<BYTE>(data.GetAt(i) & 0xFF);
+    m_bytes = data.ToBytes();
     m_nSelFirst = m_nSelLast = -1;
     viewport()->update();
 }

@@ -1,19 +1,31 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and benchmarking need, only when they are missing.
+# Installs the Debian packages that are missing: with --run only what building and running the analyser
+# need (run.sh), otherwise also everything testing, fuzzing, benchmarking and packaging need (test.sh, CI).
 set -euo pipefail
 
-packages=(
+# Building the programs and running them: compiler, Qt, the capture library, the fonts printing measures
+# with, and the desktop's opener for help and links.
+run_packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6svg6
   libpcap-dev
+  fonts-liberation fonts-dejavu-core
+  xdg-utils
+)
+test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  fonts-liberation fonts-dejavu-core
   iproute2 tcpdump
-  xvfb xauth xdg-utils desktop-file-utils shared-mime-info libglib2.0-bin libcap2-bin
+  xvfb xauth desktop-file-utils shared-mime-info libglib2.0-bin libcap2-bin
   poppler-utils imagemagick
   patchelf dpkg-dev
 )
+
+case "${1:-}" in
+  --run) packages=("${run_packages[@]}") ;;
+  "") packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 [--run]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

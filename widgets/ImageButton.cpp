@@ -2,12 +2,12 @@
 
 #include "framework/ui/Resource.h"
 #include "framework/ui/Shell.h"
+#include "widgets/SoundPlayer.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSoundEffect>
 #include <QToolTip>
 #include <QUrl>
 
@@ -276,14 +276,8 @@ void CImageButton::PlaySound(const Sound& sound)
 {
     if (sound.source.isEmpty())
         return;
-    const QUrl url = sound.source.startsWith(u':') ? QUrl(QStringLiteral("qrc") + sound.source)
-                                                   : QUrl::fromLocalFile(sound.source);
-    if (!m_player)
-        m_player = std::make_unique<QSoundEffect>();
-    if (m_player->source() != url)
-        m_player->setSource(url);
-    // QSoundEffect always plays in the background; a sound that cannot be loaded simply stays silent.
-    m_player->play();
+    if (CSoundPlayer* player = GetSoundPlayer())
+        player->Play(sound.source);
 }
 
 QPixmap CImageButton::CreateGrayIcon(const QPixmap& icon)
@@ -550,6 +544,7 @@ void CImageButton::OnClicked()
         if (command != 0)
             PostMessage(m_menuOwner, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(command), 0), 0);
     } else if (m_szUrl[0] != '\0') {
-        ShellExecuteOpen(m_szUrl, SW_SHOWMAXIMIZED);
+        // A failed link open is silent: nobody waits for the result.
+        ShellExecuteOpen(m_szUrl, SW_SHOWMAXIMIZED, this, nullptr);
     }
 }

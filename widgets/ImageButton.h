@@ -18,8 +18,6 @@
 
 #include <memory>
 
-class QSoundEffect;
-
 // Button styles of a dialog template.
 enum : UINT { BS_PUSHBUTTON = 0x00, BS_DEFPUSHBUTTON = 0x01, BS_CHECKBOX = 0x02, BS_OWNERDRAW = 0x0B, BS_TYPEMASK = 0x1F };
 // Button messages the button answers (as CWindowMessageEvent).
@@ -108,7 +106,8 @@ protected:
     virtual void DrawBorder(QPainter& painter, const QRect& rect);
     virtual void DrawIconImage(QPainter& painter, const QRect& item, QRect& caption);
     virtual void DrawCaption(QPainter& painter, const QRect& item, QRect& caption, const QString& text);
-    // Plays a sound record; a missing or unplayable sound is silent.
+    // Plays a sound record through the program's sound player; a missing or unplayable sound, or no
+    // player, is silent.
     virtual void PlaySound(const Sound& sound);
 
     void paintEvent(QPaintEvent* event) override;
@@ -148,7 +147,6 @@ private:
     LPARAM m_callbackParam = 0;
     Sound m_soundHover;
     Sound m_soundClick;
-    std::unique_ptr<QSoundEffect> m_player;
     QRect m_rcLastImage;
     QRect m_rcLastCaption;
 };

@@ -225,7 +225,12 @@ void CLinkLabel::mouseReleaseEvent(QMouseEvent* event)
 void CLinkLabel::OnClicked()
 {
     m_bOver = false;
-    const int result = OpenLink(m_strTarget, SW_SHOW);
+    update();
+    OpenLink(m_strTarget, SW_SHOW, this, [this](int result) { OnOpened(result); });
+}
+
+void CLinkLabel::OnOpened(int result)
+{
     m_bVisited = result > 32;
     if (m_bVisited) {
         SetVisited(true);
@@ -236,21 +241,31 @@ void CLinkLabel::OnClicked()
     }
 }
 
-int CLinkLabel::OpenLink(const CString& target, int showCmd)
+void CLinkLabel::OpenLink(const CString& target, int showCmd, QObject* context, std::function<void(int)> done)
 {
-    const int result = ShellExecuteOpen(target, showCmd);
-    if (result > 32)
-        return result;
+    ShellExecuteOpen(target, showCmd, context, [target, showCmd, context, done](int result) {
+        if (result > 32) {
+            if (done)
+                done(result);
+            return;
+        }
+        // Fallback: the default web browser's command line. Its answer comes as late as the opener's did.
+        QueryDefaultBrowserExec(context, [target, showCmd, done, result](bool found, const CString& exec) {
+            CStringArray command;
+            const int final = found && BrowserCommand(exec, target, command) ? WinExec(command, showCmd) : result;
+            if (done)
+                done(final);
+        });
+    });
+}
 
-    // Fallback: the default web browser's command line, the target in place of its field code (or after
-    // it when it has none); whatever followed the field code is dropped.
-    CString exec;
-    if (!ReadDefaultBrowserExec(exec))
-        return result;
+bool CLinkLabel::BrowserCommand(const CString& exec, const CString& target, CStringArray& command)
+{
+    // Whatever followed the field code is dropped.
+    command.RemoveAll();
     CStringArray line;
     if (!SplitExecLine(exec, line) || line.IsEmpty())
-        return result;
-    CStringArray command;
+        return false;
     int length = 0;
     bool placed = false;
     for (const CString& arg : line) {
@@ -272,9 +287,7 @@ int CLinkLabel::OpenLink(const CString& target, int showCmd)
         length += target.GetLength();
     }
     // What does not fit the command buffer is refused rather than cut: a cut address would open elsewhere.
-    if (length >= kCommandBuffer)
-        return result;
-    return WinExec(command, showCmd);
+    return length < kCommandBuffer;
 }
 
 CString CLinkLabel::OpenErrorText(int code)

@@ -2,17 +2,21 @@
 // CLinkLabel: a static text turned into a hyperlink. The text shows in a link colour (hover colour while the
 // pointer is over it, visited colour after a successful open), the pointer is a hand over it, the text is
 // underlined always, never or on hover, a tooltip shows the target, and a click opens the target with the
-// desktop's opener, reporting a failure in a message box.
+// desktop's opener, reporting a failure in a message box. The click never waits for the opener: the label
+// learns the outcome later.
 //
 // A dialog creates the label where its template puts the static text (text, font, geometry and alignment
 // set), then calls Attach(), as subclassing the control would. The horizontal alignment plays the static
 // styles SS_CENTER (centred) and SS_RIGHT (right), vertical centring plays SS_CENTERIMAGE.
 #include "framework/String.h"
+#include "framework/StringArray.h"
 #include "framework/ui/Gdi.h"
 
 #include <QBasicTimer>
 #include <QFont>
 #include <QLabel>
+
+#include <functional>
 
 class CLinkLabel : public QLabel {
     Q_OBJECT
@@ -43,9 +47,13 @@ public:
     // The colour the text is drawn in now.
     COLORREF GetTextColour() const;
 
-    // Opens `target` with the desktop's opener, falling back to the default web browser's command line.
-    // Returns a value above 32 on success, otherwise the error code. Uses no state of a label.
-    static int OpenLink(const CString& target, int showCmd);
+    // Opens `target` with the desktop's opener, falling back to the default web browser's command line, and
+    // returns at once. `done` (may be empty) receives a value above 32 on success, otherwise the error code,
+    // later on the user-interface thread, unless `context` is destroyed first. Uses no state of a label.
+    static void OpenLink(const CString& target, int showCmd, QObject* context, std::function<void(int)> done);
+    // The default browser's command for `target` from its Exec line: the target in place of the line's
+    // field code (or after it when it has none). False when the line is unusable or too long to run.
+    static bool BrowserCommand(const CString& exec, const CString& target, CStringArray& command);
     // Shows "Unable to open hyperlink:" with the text for `code`.
     static void ReportOpenError(int code);
     // The text ReportOpenError shows for `code`.
@@ -67,6 +75,7 @@ protected:
 
 private:
     void OnClicked();
+    void OnOpened(int result);
     void EndHover();
 
     bool m_bOver = false;

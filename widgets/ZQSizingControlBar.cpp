@@ -13,6 +13,7 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimerEvent>
 #include <QToolTip>
 
 #include <algorithm>
@@ -21,6 +22,8 @@ using namespace SizingBar;
 
 namespace {
 std::vector<CZQSizingControlBar*> g_arrBars;
+// How often a bar that should hold the mouse grab checks that it still does.
+constexpr int kGrabWatchMs = 50;
 }
 
 CZQSizingControlBar::CZQSizingControlBar(QWidget* parent) : CControlBar(parent)
@@ -294,7 +297,7 @@ void CZQSizingControlBar::OnUpdateCmdUI()
 
 void CZQSizingControlBar::BeginEdgeDrag(int edge, const QPoint& globalPt)
 {
-    grabMouse();
+    TakeGrab();
     update();
     m_szOld = GetDockedSize();
     m_ptOld = globalPt;
@@ -406,6 +409,7 @@ void CZQSizingControlBar::EndEdgeDrag()
 {
     ToggleDragFrame(false);
     m_bTracking = false;
+    m_grabWatch.stop();
     releaseMouse();
     if (CDockSite* site = GetDockSite())
         site->DelayRecalcLayout();
@@ -422,7 +426,7 @@ void CZQSizingControlBar::NcPress(int hit, const QPoint& globalPt)
         m_nPushed = button;
         m_buttons[button].bPushed = m_buttons[button].bInside = true;
         RepaintButton(button);
-        grabMouse();
+        TakeGrab();
     } else if (hit >= HTLEFT && hit <= HTBOTTOMRIGHT) {
         BeginEdgeDrag(hit, globalPt);
     } else if (hit == HTCAPTION && GetDockContext()) {
@@ -456,9 +460,50 @@ void CZQSizingControlBar::mousePressEvent(QMouseEvent* event)
     }
 }
 
+void CZQSizingControlBar::TakeGrab()
+{
+    grabMouse();
+    // Qt says nothing when another widget takes the grab: look now and then while it should be ours.
+    m_grabWatch.start(kGrabWatchMs, this);
+}
+
+void CZQSizingControlBar::OnCaptureLost()
+{
+    m_grabWatch.stop();
+    if (m_bTracking) {
+        EndEdgeDrag();
+        UpdateMaximizedState();
+    }
+    if (m_nPushed >= 0) {
+        const int button = m_nPushed;
+        m_buttons[button].bPushed = m_buttons[button].bInside = false;
+        m_nPushed = -1;
+        RepaintButton(button);
+        if (QWidget::mouseGrabber() == this)
+            releaseMouse();
+    }
+}
+
+void CZQSizingControlBar::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_grabWatch.timerId()) {
+        CControlBar::timerEvent(event);
+        return;
+    }
+    if (!HoldsGrab())
+        m_grabWatch.stop();
+    else if (QWidget::mouseGrabber() != this)
+        OnCaptureLost();
+}
+
 void CZQSizingControlBar::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint pt = event->position().toPoint();
+    // A move without the left button: its release went to someone else (or nowhere).
+    if (HoldsGrab() && !(event->buttons() & Qt::LeftButton)) {
+        OnCaptureLost();
+        return;
+    }
     if (m_bTracking) {
         UpdateDragSize(event->globalPosition().toPoint());
         return;

@@ -8,6 +8,7 @@
 #include "framework/ui/ControlBar.h"
 #include "widgets/SizingBarGeometry.h"
 
+#include <QBasicTimer>
 #include <QSize>
 
 #include <vector>
@@ -80,6 +81,9 @@ public:
     // Shows the drag frame of the tracked edge (or hides it).
     virtual void ToggleDragFrame(bool show = true);
     virtual void PackRow();
+    // The mouse grab went elsewhere (another window took it, the button went up where the bar never heard
+    // of it): an edge drag ends where it got to, a pressed caption button lifts without its action.
+    void OnCaptureLost();
 
     // Caption buttons and the maximised state.
     struct CaptionButton {
@@ -115,6 +119,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
@@ -125,6 +130,9 @@ private:
     void ReleaseButtons(const QPoint& pt);
     void UpdateMaximizedState();
     void UpdateCursor(int hit);
+    // Holds the grab for an edge drag or a pressed button, and watches that it stays ours.
+    void TakeGrab();
+    bool HoldsGrab() const { return m_bTracking || m_nPushed >= 0; }
 
     DWORD m_dwSCBStyle = 0;     // edge flags
     int m_cyGripper = 0;        // caption band thickness
@@ -142,4 +150,5 @@ private:
     SizingBar::NcLayout m_nc;
     CaptionButton m_buttons[2];
     int m_nPushed = -1;
+    QBasicTimer m_grabWatch;    // runs while HoldsGrab()
 };

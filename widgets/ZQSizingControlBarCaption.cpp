@@ -124,6 +124,7 @@ void CZQSizingControlBar::ReleaseButtons(const QPoint& pt)
     const int button = m_nPushed;
     CaptionButton& b = m_buttons[button];
     const bool inside = b.bInside && GetButtonRect(button).contains(pt);
+    m_grabWatch.stop();
     releaseMouse();
     b.bPushed = b.bInside = false;
     m_nPushed = -1;
@@ -189,6 +190,9 @@ void CZQSizingControlBar::ToggleMaximized()
 
 bool CZQSizingControlBar::event(QEvent* event)
 {
+    // The window lost the pointer to another one, or the bar went away: nothing may stay pressed.
+    if ((event->type() == QEvent::WindowDeactivate || event->type() == QEvent::Hide) && HoldsGrab())
+        OnCaptureLost();
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         if (IsDocked() && m_cyGripper > 0) {

@@ -282,6 +282,18 @@ void CFrameWnd::showEvent(QShowEvent* event)
     // Buttons show their state from the first paint, not from the first idle tick.
     UpdateCommandUI();
     QMainWindow::showEvent(event);
+    // The keyboard starts in the view, not in whichever pane comes first in the focus chain.
+    if (!m_bShownOnce && m_pActiveView) {
+        m_bShownOnce = true;
+        if (QWidget* view = m_pActiveView->GetWidget())
+            view->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+QMenu* CFrameWnd::createPopupMenu()
+{
+    // The bars stay where they are: no menu that hides them (View > Toolbar and Status Bar do that).
+    return nullptr;
 }
 
 void CFrameWnd::closeEvent(QCloseEvent* event)

@@ -71,6 +71,7 @@ protected:
     virtual bool OnWindowMessage(CWindowMessageEvent* message);
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    QMenu* createPopupMenu() override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -91,4 +92,5 @@ private:
     QAction* m_recentPlaceholder = nullptr;
     QTimer* m_idleTimer;
     CString m_strTitleSuffix;
+    bool m_bShownOnce = false;
 };

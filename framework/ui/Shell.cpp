@@ -1,15 +1,16 @@
 #include "framework/ui/Shell.h"
 
+#include <QBasicTimer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QTimerEvent>
 #include <QUrl>
 
 #include <cerrno>
@@ -148,6 +149,153 @@ QString FindDesktopFile(const QString& id)
     return {};
 }
 
+// How often a started opener is asked whether it has ended.
+constexpr int kOpenerPollMs = 10;
+
+// A pending answer lives as a child of the caller's context, so that it goes, without answering, when the
+// context goes first.
+QObject* AnswerParent(QObject* context)
+{
+    return context ? context : QCoreApplication::instance();
+}
+
+// Hands `answer` to the caller once, after the event loop's next turn, unless `context` is gone by then.
+void AnswerLater(QObject* context, std::function<void()> answer)
+{
+    QTimer::singleShot(0, AnswerParent(context), std::move(answer));
+}
+
+// Leaves the context before answering: the answer may well destroy it.
+void AnswerAndGo(QObject* pending, const std::function<void()>& answer)
+{
+    pending->setParent(nullptr);
+    pending->deleteLater();
+    answer();
+}
+
+// Watches a started opener without blocking: asks now and then whether it has ended, until it has or the
+// wait has passed.
+class COpenerWatch : public QObject {
+public:
+    COpenerWatch(QObject* context, pid_t pid, std::function<void(int)> done)
+        : QObject(AnswerParent(context)), m_pid(pid), m_done(std::move(done))
+    {
+        m_clock.start();
+        m_poll.start(kOpenerPollMs, this);
+    }
+    ~COpenerWatch() override
+    {
+        if (m_pid > 0)
+            ReapLater(m_pid);
+    }
+
+protected:
+    void timerEvent(QTimerEvent* event) override
+    {
+        if (event->timerId() != m_poll.timerId()) {
+            QObject::timerEvent(event);
+            return;
+        }
+        int status = 0;
+        const pid_t done = waitpid(m_pid, &status, WNOHANG);
+        if (done == 0 && m_clock.elapsed() < g_programs.openerWaitMs)
+            return;
+        m_poll.stop();
+        int result = SE_ERR_NOASSOC;
+        if (done == 0) {
+            // An opener that runs on (it may wait for the program it started) has not failed.
+            ReapLater(m_pid);
+            result = SHELL_SUCCESS;
+        } else if (done > 0 && WIFEXITED(status)) {
+            switch (WEXITSTATUS(status)) {
+            case 0: result = SHELL_SUCCESS; break;
+            case 2: result = SE_ERR_FNF; break;
+            default: break;
+            }
+        }
+        m_pid = 0;
+        AnswerAndGo(this, [done = std::move(m_done), result] {
+            if (done)
+                done(result);
+        });
+    }
+
+private:
+    pid_t m_pid;
+    std::function<void(int)> m_done;
+    QElapsedTimer m_clock;
+    QBasicTimer m_poll;
+};
+
+// The desktop entry id that the MIME query printed, turned into its Exec line.
+bool ExecOfDefaultEntry(const QByteArray& answer, CString& exec)
+{
+    const QString id = QString::fromLocal8Bit(answer).section(u'\n', 0, 0).trimmed();
+    // A file id holds no folder: it must not lead the search out of the applications folders.
+    if (id.isEmpty() || id.contains(u'/') || id.startsWith(u'.') || !id.endsWith(QStringLiteral(".desktop")))
+        return false;
+    const QString path = FindDesktopFile(id);
+    if (path.isEmpty())
+        return false;
+    const QByteArray line = ReadExecKey(path).toLocal8Bit();
+    // The command was read into a 260-character buffer: a longer one does not fit and counts as unreadable.
+    if (line.isEmpty() || line.size() >= 260)
+        return false;
+    exec = CString(line.toStdString());
+    return true;
+}
+
+// Runs the MIME query without blocking and answers once: when it ends, fails to start, or takes too long.
+class CBrowserQuery : public QObject {
+public:
+    CBrowserQuery(QObject* context, std::function<void(bool, const CString&)> done)
+        : QObject(AnswerParent(context)), m_process(new QProcess(this)), m_done(std::move(done))
+    {
+        connect(m_process, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+            CString exec;
+            const bool found = status == QProcess::NormalExit && code == 0
+                && ExecOfDefaultEntry(m_process->readAllStandardOutput(), exec);
+            Answer(found, exec);
+        });
+        connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart)
+                Answer(false, {});
+        });
+        m_timeout.start(g_programs.openerWaitMs, this);
+        m_process->start(g_programs.mimeQuery, {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("text/html")});
+    }
+
+protected:
+    void timerEvent(QTimerEvent* event) override
+    {
+        if (event->timerId() != m_timeout.timerId()) {
+            QObject::timerEvent(event);
+            return;
+        }
+        m_process->kill();
+        Answer(false, {});
+    }
+
+private:
+    void Answer(bool found, const CString& exec)
+    {
+        if (m_answered)
+            return;
+        m_answered = true;
+        m_timeout.stop();
+        m_process->disconnect(this);
+        AnswerAndGo(this, [done = std::move(m_done), found, exec] {
+            if (done)
+                done(found, exec);
+        });
+    }
+
+    QProcess* m_process;
+    std::function<void(bool, const CString&)> m_done;
+    QBasicTimer m_timeout;
+    bool m_answered = false;
+};
+
 } // namespace
 
 CShellPrograms SetShellPrograms(const CShellPrograms& programs)
@@ -162,59 +310,31 @@ const CShellPrograms& GetShellPrograms()
     return g_programs;
 }
 
-int ShellExecuteOpen(const CString& target, int /*showCmd*/)
+void ShellExecuteOpen(const CString& target, int /*showCmd*/, QObject* context, std::function<void(int)> done)
 {
+    const auto answerNow = [&](int result) {
+        AnswerLater(context, [done = std::move(done), result] {
+            if (done)
+                done(result);
+        });
+    };
     QString text = QString::fromLocal8Bit(target.GetString());
     if (!HasUrlScheme(text)) {
         if (text.isEmpty() || !QFileInfo::exists(text))
-            return SE_ERR_FNF;
+            return answerNow(SE_ERR_FNF);
         // A relative path may not pass for one of the opener's options.
         if (text.startsWith(u'-'))
             text.prepend(QStringLiteral("./"));
     } else if (text.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive)) {
         const QString local = QUrl(text).toLocalFile();
         if (local.isEmpty() || !QFileInfo::exists(local))
-            return SE_ERR_FNF;
+            return answerNow(SE_ERR_FNF);
     }
 
     pid_t pid = 0;
     if (Spawn({ToLocal(g_programs.opener), ToLocal(text)}, pid) != 0)
-        return SE_ERR_NOASSOC;
-
-    // Wait for the opener's verdict while the window keeps painting; an opener that runs on (it may wait
-    // for the program it started) counts as success.
-    int status = 0;
-    pid_t done = 0;
-    QElapsedTimer clock;
-    clock.start();
-    done = waitpid(pid, &status, WNOHANG);
-    if (done == 0 && QCoreApplication::instance()) {
-        QEventLoop loop;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            done = waitpid(pid, &status, WNOHANG);
-            if (done != 0 || clock.elapsed() >= g_programs.openerWaitMs)
-                loop.quit();
-        });
-        poll.start(10);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    // Without an application there are no events to process: just wait.
-    while (done == 0 && clock.elapsed() < g_programs.openerWaitMs) {
-        usleep(10000);
-        done = waitpid(pid, &status, WNOHANG);
-    }
-    if (done == 0) {
-        ReapLater(pid);
-        return SHELL_SUCCESS;
-    }
-    if (done < 0 || !WIFEXITED(status))
-        return SE_ERR_NOASSOC;
-    switch (WEXITSTATUS(status)) {
-    case 0: return SHELL_SUCCESS;
-    case 2: return SE_ERR_FNF;
-    default: return SE_ERR_NOASSOC;
-    }
+        return answerNow(SE_ERR_NOASSOC);
+    new COpenerWatch(context, pid, std::move(done));
 }
 
 int WinExec(const CStringArray& args, int /*showCmd*/)
@@ -229,32 +349,9 @@ int WinExec(const CStringArray& args, int /*showCmd*/)
     return SHELL_SUCCESS;
 }
 
-bool ReadDefaultBrowserExec(CString& exec)
+void QueryDefaultBrowserExec(QObject* context, std::function<void(bool, const CString&)> done)
 {
-    QProcess query;
-    query.start(g_programs.mimeQuery, {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("text/html")});
-    if (!query.waitForStarted(g_programs.openerWaitMs))
-        return false;
-    if (!query.waitForFinished(g_programs.openerWaitMs)) {
-        query.kill();
-        query.waitForFinished(1000);
-        return false;
-    }
-    if (query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0)
-        return false;
-    const QString id = QString::fromLocal8Bit(query.readAllStandardOutput()).section(u'\n', 0, 0).trimmed();
-    // A file id holds no folder: it must not lead the search out of the applications folders.
-    if (id.isEmpty() || id.contains(u'/') || id.startsWith(u'.') || !id.endsWith(QStringLiteral(".desktop")))
-        return false;
-    const QString path = FindDesktopFile(id);
-    if (path.isEmpty())
-        return false;
-    const QByteArray line = ReadExecKey(path).toLocal8Bit();
-    // The command was read into a 260-character buffer: a longer one does not fit and counts as unreadable.
-    if (line.isEmpty() || line.size() >= 260)
-        return false;
-    exec = CString(line.toStdString());
-    return true;
+    new CBrowserQuery(context, std::move(done));
 }
 
 bool SplitExecLine(const CString& exec, CStringArray& args)

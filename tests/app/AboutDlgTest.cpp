@@ -61,6 +61,8 @@ TEST_F(AboutDlgTest, AMailLinkWithNoHandlerShowsTheErrorAndTheBoxStaysOpen)
     programs.SetDefaultBrowser(QString());
     QTest::mouseClick(m_box.GetMailLink(), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
     EXPECT_EQ(programs.Args("xdg-open"), QStringList{QString("mailto:") + kMakerMail});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.m_texts.empty(); }, 10000));
+    QCoreApplication::processEvents();
     ASSERT_EQ(messages.m_texts.size(), 1u);
     EXPECT_EQ(messages.m_texts[0], CString("Unable to open hyperlink:\n\n") + CLinkLabel::OpenErrorText(31));
     EXPECT_TRUE(m_box.isVisible());

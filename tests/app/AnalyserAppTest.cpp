@@ -9,6 +9,7 @@
 #include "TestNetwork.h"
 #include "app/PacketObj.h"
 #include "app/PacterraDoc.h"
+#include "app/SoundEffectPlayer.h"
 #include "capture/AdapterComboBox.h"
 #include "capture/CaptureProgram.h"
 #include "frame/MainFrame.h"
@@ -20,6 +21,7 @@
 #include "res/analyser/resource.h"
 #include "settings/ProfileKeys.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -171,6 +173,26 @@ TEST_F(AnalyserApp, StartsWithAnEmptyUntitledDocument)
     // The switches start at their defaults: only "Others" is on.
     EXPECT_TRUE(Frame()->GetFilterOthers());
     EXPECT_FALSE(Frame()->GetFilterArp() || Frame()->IsPortFilterOn());
+    // The image buttons' sounds have the analyser's player.
+    EXPECT_NE(dynamic_cast<CSoundEffectPlayer*>(GetSoundPlayer()), nullptr);
+    // The keyboard starts in the packet list.
+    Frame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
+    EXPECT_EQ(QApplication::focusWidget(), View());
+}
+
+TEST_F(AnalyserApp, StartingACaptureClearsTheReasonOfAnEarlierRun)
+{
+    // The made-up adapter cannot be opened: each run ends by itself and says why.
+    ASSERT_TRUE(Start({}));
+    View()->GetEngine().SetCaptureProgram({PACTERRA_DUMP_PATH}); // the build's own capture program
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        Frame()->SendCommand(ID_START_CAPTURE);
+        EXPECT_EQ(Pane(0), "Ready");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Pane(0) != "Ready"; }, 10000));
+        EXPECT_GE(Pane(0).Find("eth7"), 0) << Pane(0).GetString();
+    }
 }
 
 TEST_F(AnalyserApp, StartsWithACaptureFileShowingItsStoredNumbers)
@@ -237,10 +259,7 @@ TEST_F(AnalyserApp, LiveCaptureOnLoopbackFromStartToRows)
         for (const CObject* object : *Doc()->GetPacketList()) {
             CWordArray words;
             static_cast<const CPacketObj*>(object)->CopyData(&words);
-            std::vector<BYTE> bytes;
-            for (int i = 0; i < words.GetSize(); ++i)
-                bytes.push_back(static_cast<BYTE>(words[i]));
-            n += sender.SequenceOf(bytes) >= 0;
+            n += sender.SequenceOf(words.ToBytes()) >= 0;
         }
         return n;
     };

@@ -318,19 +318,26 @@ TEST_P(LoopbackCapture, DestroyingACapturingEngineEndsTheRunFirst)
 
 TEST_P(LoopbackCapture, StopThatGivesUpWaitingThenStart)
 {
-    // The first run's thread is held before its open for longer than Stop waits.
-    std::mutex mutex;
-    std::condition_variable released;
-    bool release = false;
-    std::atomic<int> opens{0};
-    m_engine.SetOpenHook([&](const CString&) {
-        if (opens++ != 0)
+    // The first run's thread is held before its open for longer than Stop waits. The hold is shared with
+    // the thread, which may outlive this function when a check fails.
+    struct Hold {
+        std::mutex mutex;
+        std::condition_variable released;
+        bool release = false;
+        std::atomic<int> opens{0};
+        std::atomic<bool> firstReleased{false};
+    };
+    const auto hold = std::make_shared<Hold>();
+    m_engine.SetOpenHook([hold](const CString&) {
+        if (hold->opens++ != 0)
             return;
-        std::unique_lock lock(mutex);
-        released.wait(lock, [&] { return release; });
+        std::unique_lock lock(hold->mutex);
+        // Bounded, so that a Start that waits for this thread fails the test instead of hanging it.
+        hold->released.wait_for(lock, std::chrono::seconds(20), [&] { return hold->release; });
+        hold->firstReleased = true;
     });
     ASSERT_TRUE(m_engine.Start("lo"));
-    ASSERT_TRUE(WaitFor([&] { return opens.load() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return hold->opens.load() == 1; }));
 
     const auto start = Clock::now();
     EXPECT_TRUE(m_engine.Stop());
@@ -338,17 +345,17 @@ TEST_P(LoopbackCapture, StopThatGivesUpWaitingThenStart)
     EXPECT_FALSE(m_engine.IsCapturing());
     EXPECT_TRUE(m_engine.IsThreadRunning());
 
-    // The held thread goes on while the next Start waits to join it.
-    std::thread releaser([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        std::lock_guard lock(mutex);
-        release = true;
-        released.notify_all();
-    });
+    // The next Start neither waits for the held thread nor disturbs it.
     ASSERT_TRUE(m_engine.Start("lo"));
-    releaser.join();
+    EXPECT_FALSE(hold->firstReleased.load()) << "Start waited for the earlier run's thread";
     ASSERT_TRUE(WaitUntilReading());
-    EXPECT_EQ(opens.load(), 2);
+    EXPECT_EQ(hold->opens.load(), 2);
+    {
+        std::lock_guard lock(hold->mutex);
+        hold->release = true;
+    }
+    hold->released.notify_all();
+    ASSERT_TRUE(WaitFor([&] { return hold->firstReleased.load(); }));
 
     // The old thread has ended; it left the new run alone and reported nothing.
     QTest::qWait(500);
@@ -356,6 +363,9 @@ TEST_P(LoopbackCapture, StopThatGivesUpWaitingThenStart)
     EXPECT_TRUE(m_engine.IsThreadRunning());
     EXPECT_TRUE(m_receiver.m_endings.empty());
     EXPECT_EQ(m_engine.GetLastError(), "");
+    m_engine.Stop();
+    // A later start joins the ended thread.
+    ASSERT_TRUE(m_engine.Start("lo"));
     m_engine.Stop();
 }
 

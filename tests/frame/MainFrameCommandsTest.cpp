@@ -11,12 +11,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +117,30 @@ TEST_F(MainFrameCommandsTest, AtStartUpOnlyOthersIsMarked)
     EXPECT_TRUE(m_frame.GetFilterOthers());
     EXPECT_FALSE(m_frame.GetFilterArp() || m_frame.GetFilterIcmp() || m_frame.GetFilterTcp() || m_frame.GetFilterUdp());
     EXPECT_FALSE(m_frame.IsPortFilterOn());
+}
+
+TEST_F(MainFrameCommandsTest, BarsStayFixedAtTheTopWithNoMenuThatHidesThem)
+{
+    for (QToolBar* bar : {m_frame.GetToolBar(), m_frame.GetDialogBar()}) {
+        SCOPED_TRACE(bar->objectName().toStdString());
+        EXPECT_FALSE(bar->isMovable());
+        EXPECT_FALSE(bar->isFloatable());
+        EXPECT_EQ(bar->allowedAreas(), Qt::TopToolBarArea);
+        EXPECT_EQ(m_frame.toolBarArea(bar), Qt::TopToolBarArea);
+        // A right click on the bar drops nothing down (a popup that did would be closed and counted).
+        bool popped = false;
+        QTimer::singleShot(100, [&] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                popped = true;
+                popup->close();
+            }
+        });
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(3, 3), bar->mapToGlobal(QPoint(3, 3)));
+        QApplication::sendEvent(bar, &click);
+        QTest::qWait(200);
+        EXPECT_FALSE(popped);
+        EXPECT_TRUE(bar->isVisible());
+    }
 }
 
 TEST_F(MainFrameCommandsTest, BarButtonsAreImageButtonsWithTheirPopups)
@@ -254,9 +280,12 @@ TEST_F(MainFrameCommandsTest, AFailedProductLinkIsSilent)
     CFakePrograms programs;
     CMessageRecorder messages;
     programs.SetOpener(3);
-    programs.SetDefaultBrowser(QString());
+    // No default browser either; the query records that it ran, so the outcome is known once it has.
+    programs.WriteRecorder("xdg-mime", "exit 4");
     m_frame.SendCommand(IDC_PRODUCT);
     EXPECT_EQ(programs.Args("xdg-open"), QStringList{kProductUrl});
+    EXPECT_EQ(programs.Args("xdg-mime"), (QStringList{"query", "default", "text/html"}));
+    QTest::qWait(100);
     EXPECT_TRUE(messages.m_texts.empty());
 }
 

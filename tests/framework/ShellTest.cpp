@@ -4,6 +4,11 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +19,31 @@ CStringArray Args(std::initializer_list<const char*> items)
     for (const char* item : items)
         args.Add(item);
     return args;
+}
+
+// Opens `target` and waits for the answer, which never comes before the event loop runs.
+int Open(const CString& target)
+{
+    QObject context;
+    std::optional<int> result;
+    ShellExecuteOpen(target, SW_SHOW, &context, [&](int r) { result = r; });
+    EXPECT_FALSE(result) << "answered at once";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 10000));
+    return result.value_or(-1);
+}
+
+// Asks for the default browser's Exec line and waits for the answer.
+bool QueryBrowser(CString& exec)
+{
+    QObject context;
+    std::optional<bool> found;
+    QueryDefaultBrowserExec(&context, [&](bool ok, const CString& line) {
+        found = ok;
+        if (ok)
+            exec = line;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return found.has_value(); }, 10000));
+    return found.value_or(false);
 }
 }
 
@@ -26,7 +56,7 @@ TEST(ShellExecuteOpenTest, OpenerExitCodesMapToShellResults)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.exitCode);
         fake.SetOpener(c.exitCode);
-        EXPECT_EQ(ShellExecuteOpen("https://example.org/a b", SW_SHOW), c.result);
+        EXPECT_EQ(Open("https://example.org/a b"), c.result);
         EXPECT_EQ(fake.Args("xdg-open"), QStringList{"https://example.org/a b"});
     }
 }
@@ -37,34 +67,67 @@ TEST(ShellExecuteOpenTest, MissingOpenerIsNoAssociationAndLingeringOpenerIsSucce
     CShellPrograms programs = GetShellPrograms();
     programs.opener = fake.Path("no-such-opener");
     SetShellPrograms(programs);
-    EXPECT_EQ(ShellExecuteOpen("mailto:info@example.org", SW_SHOW), SE_ERR_NOASSOC);
+    EXPECT_EQ(Open("mailto:info@example.org"), SE_ERR_NOASSOC);
 
     // An opener that waits for the program it started has not failed.
     programs.opener = fake.WriteRecorder("slow-opener", "exec >/dev/null 2>&1\nsleep 5");
     programs.openerWaitMs = 200;
     SetShellPrograms(programs);
-    EXPECT_EQ(ShellExecuteOpen("mailto:info@example.org", SW_SHOW), SHELL_SUCCESS);
+    EXPECT_EQ(Open("mailto:info@example.org"), SHELL_SUCCESS);
     EXPECT_EQ(fake.Args("slow-opener"), QStringList{"mailto:info@example.org"});
+}
+
+TEST(ShellExecuteOpenTest, NeverWaitsForTheOpenerAndAnswersOnlyALivingContext)
+{
+    CFakePrograms fake;
+    CShellPrograms programs = GetShellPrograms();
+    // The opener ends with "file not found" once the test lets it (bounded at 20 s).
+    const QString go = fake.Path("go");
+    programs.opener = fake.WriteRecorder(
+        "held-opener", QStringLiteral("i=0\nwhile [ ! -e '%1' ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done\nexit 2").arg(go));
+    programs.openerWaitMs = 30000;
+    SetShellPrograms(programs);
+
+    std::optional<int> result;
+    auto context = std::make_unique<QObject>();
+    ShellExecuteOpen("https://example.org/", SW_SHOW, context.get(), [&](int r) { result = r; });
+    EXPECT_EQ(fake.Args("held-opener"), QStringList{"https://example.org/"});
+    QTest::qWait(200);
+    EXPECT_FALSE(result) << "answered while the opener still runs";
+    QFile(go).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 10000));
+    EXPECT_EQ(*result, SE_ERR_FNF);
+
+    // A context that goes before the verdict hears nothing.
+    QFile::remove(go);
+    fake.Forget("held-opener");
+    result.reset();
+    ShellExecuteOpen("https://example.org/", SW_SHOW, context.get(), [&](int r) { result = r; });
+    EXPECT_EQ(fake.Args("held-opener"), QStringList{"https://example.org/"});
+    context.reset();
+    QFile(go).open(QIODevice::WriteOnly);
+    QTest::qWait(300);
+    EXPECT_FALSE(result);
 }
 
 TEST(ShellExecuteOpenTest, LocalPathsAreCheckedBeforeTheOpenerRuns)
 {
     CFakePrograms fake;
-    EXPECT_EQ(ShellExecuteOpen(fake.Path("missing.cap").toLocal8Bit().constData(), SW_SHOW), SE_ERR_FNF);
-    EXPECT_EQ(ShellExecuteOpen("", SW_SHOW), SE_ERR_FNF);
-    EXPECT_EQ(ShellExecuteOpen(("file://" + fake.Path("missing.cap")).toLocal8Bit().constData(), SW_SHOW), SE_ERR_FNF);
+    EXPECT_EQ(Open(fake.Path("missing.cap").toLocal8Bit().constData()), SE_ERR_FNF);
+    EXPECT_EQ(Open(""), SE_ERR_FNF);
+    EXPECT_EQ(Open(("file://" + fake.Path("missing.cap")).toLocal8Bit().constData()), SE_ERR_FNF);
     EXPECT_FALSE(fake.Ran("xdg-open"));
 
     const QString existing = fake.Path("with blank; and 'quote'.cap");
     QFile(existing).open(QIODevice::WriteOnly);
-    EXPECT_EQ(ShellExecuteOpen(existing.toLocal8Bit().constData(), SW_SHOW), SHELL_SUCCESS);
+    EXPECT_EQ(Open(existing.toLocal8Bit().constData()), SHELL_SUCCESS);
     EXPECT_EQ(fake.Args("xdg-open"), QStringList{existing});
 
     // A relative path starting with a dash reaches the opener as a path, not as an option.
     const QString before = QDir::currentPath();
     QDir::setCurrent(fake.Path(""));
     QFile(fake.Path("-v")).open(QIODevice::WriteOnly);
-    EXPECT_EQ(ShellExecuteOpen("-v", SW_SHOW), SHELL_SUCCESS);
+    EXPECT_EQ(Open("-v"), SHELL_SUCCESS);
     QDir::setCurrent(before);
     EXPECT_EQ(fake.Args("xdg-open"), QStringList{"./-v"});
 }
@@ -73,7 +136,7 @@ TEST(ShellExecuteOpenTest, TargetIsOneArgumentAndNeverACommand)
 {
     CFakePrograms fake;
     const char* target = "http://example.org/\"; touch pwned; echo \"$(touch pwned2)`touch pwned3`";
-    EXPECT_EQ(ShellExecuteOpen(target, SW_SHOW), SHELL_SUCCESS);
+    EXPECT_EQ(Open(target), SHELL_SUCCESS);
     EXPECT_EQ(fake.Args("xdg-open"), QStringList{QString::fromLatin1(target)});
     EXPECT_FALSE(QFile::exists(fake.Path("pwned")));
     EXPECT_FALSE(QFile::exists("pwned2"));
@@ -104,7 +167,7 @@ TEST(DefaultBrowserTest, ExecLineComesFromTheDefaultDesktopEntry)
     fake.SetDefaultBrowser("fake-browser.desktop");
     fake.WriteDesktopEntry("fake-browser.desktop", R"(/opt/fake\sbrowser --new-window %u)");
     CString exec = "unchanged";
-    ASSERT_TRUE(ReadDefaultBrowserExec(exec));
+    ASSERT_TRUE(QueryBrowser(exec));
     EXPECT_EQ(exec, "/opt/fake browser --new-window %u");
 
     // No default, an id that climbs out of the folder, a missing entry or an over-long line: nothing.
@@ -113,13 +176,31 @@ TEST(DefaultBrowserTest, ExecLineComesFromTheDefaultDesktopEntry)
         SCOPED_TRACE(id);
         fake.SetDefaultBrowser(id);
         exec = "unchanged";
-        EXPECT_FALSE(ReadDefaultBrowserExec(exec));
+        EXPECT_FALSE(QueryBrowser(exec));
         EXPECT_EQ(exec, "unchanged");
     }
     fake.SetDefaultBrowser("fake-browser.desktop");
     fake.WriteDesktopEntry("fake-browser.desktop", "browser " + QString(250, 'x') + " %u");
-    EXPECT_FALSE(ReadDefaultBrowserExec(exec));
+    EXPECT_FALSE(QueryBrowser(exec));
     EXPECT_EQ(exec, "unchanged");
+}
+
+TEST(DefaultBrowserTest, AQueryThatHangsIsGivenUpWhileTheWindowKeepsGoing)
+{
+    CFakePrograms fake;
+    fake.WriteScript("xdg-mime", "exec >/dev/null 2>&1\nsleep 20\necho fake-browser.desktop\n");
+    CShellPrograms programs = GetShellPrograms();
+    programs.openerWaitMs = 500;
+    SetShellPrograms(programs);
+    // Timers keep firing while the query runs: nothing waits for it.
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(20);
+    CString exec = "unchanged";
+    EXPECT_FALSE(QueryBrowser(exec));
+    EXPECT_EQ(exec, "unchanged");
+    EXPECT_GE(ticks, 5);
 }
 
 TEST(DefaultBrowserTest, ExecLinesSplitIntoArguments)

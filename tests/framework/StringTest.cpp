@@ -43,6 +43,11 @@ TEST(CWordArrayTest, SetAtGrowAndAppendBytes)
     EXPECT_EQ(a[6], 0x0080);
     a.AppendBytes(bytes, 0);
     EXPECT_EQ(a.GetSize(), 7);
+
+    // Back to bytes: each element's low byte, whatever its high byte holds.
+    a.SetAt(1, 0xABCD);
+    EXPECT_EQ(a.ToBytes(), (std::vector<BYTE>{0x11, 0xCD, 0x00, 0x44, 0xFF, 0x00, 0x80}));
+    EXPECT_TRUE(CWordArray().ToBytes().empty());
 }
 
 TEST(CStringArrayTest, AddSetAndRemove)

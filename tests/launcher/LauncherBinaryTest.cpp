@@ -1,5 +1,5 @@
-// The launcher program must run before anything is installed: it needs neither the capture library nor
-// any of the analyser's code.
+// The launcher program must run before anything is installed: it needs neither the capture library, nor
+// the sound libraries, nor any of the analyser's code.
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -16,12 +16,14 @@ QString RunProgram(const QString& program, const QStringList& args)
     return QString::fromLocal8Bit(process.readAllStandardOutput());
 }
 
-TEST(LauncherBinary, NeedsNoCaptureLibrary)
+TEST(LauncherBinary, NeedsNeitherTheCaptureNorTheSoundLibraries)
 {
     const QString dynamic = RunProgram(QStringLiteral("readelf"), {QStringLiteral("-d"), QStringLiteral(PACTERRA_SETUP_PROGRAM)});
     ASSERT_TRUE(dynamic.contains(QStringLiteral("(NEEDED)"))) << dynamic.toStdString();
     EXPECT_TRUE(dynamic.contains(QStringLiteral("libQt6Widgets"))) << dynamic.toStdString();
     EXPECT_FALSE(dynamic.contains(QStringLiteral("pcap"), Qt::CaseInsensitive)) << dynamic.toStdString();
+    // Qt Multimedia brings the sound server and codec libraries, which the medium does not carry.
+    EXPECT_FALSE(dynamic.contains(QStringLiteral("Multimedia"), Qt::CaseInsensitive)) << dynamic.toStdString();
 }
 
 TEST(LauncherBinary, HoldsNoAnalyserCode)

@@ -135,6 +135,24 @@ TEST_F(LauncherDlgTest, ButtonsStartTheInstallersBesideTheProgramFile)
     EXPECT_TRUE(m_dlg->GetLibraryButton().isEnabled());
 }
 
+TEST_F(LauncherDlgTest, EnterStartsTheFocusedButtonsInstaller)
+{
+    ShowDialog();
+    m_dlg->activateWindow();
+    struct Case { CImageButton* button; const char* installer; const char* other; Qt::Key key; };
+    for (const Case& c : {Case{&m_dlg->GetProductButton(), kProductInstaller, kLibraryInstaller, Qt::Key_Return},
+                          Case{&m_dlg->GetLibraryButton(), kLibraryInstaller, kProductInstaller, Qt::Key_Enter}}) {
+        SCOPED_TRACE(c.installer);
+        c.button->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.button->hasFocus(); }, 5000));
+        const qsizetype before = Starts(Beside(c.other)).size();
+        QTest::keyClick(c.button, c.key);
+        EXPECT_EQ(WaitForStarts(Beside(c.installer), 1), QStringList{Beside(c.installer) + ' '});
+        EXPECT_EQ(Starts(Beside(c.other)).size(), before);
+    }
+    EXPECT_TRUE(m_dlg->isVisible());
+}
+
 TEST_F(LauncherDlgTest, TwoClicksStartTheInstallerTwice)
 {
     ShowDialog();
@@ -253,6 +271,7 @@ TEST_F(LauncherDlgTest, LinksAreAlwaysUnderlinedAndOpenTheirTargets)
         m_programs.Forget("xdg-open");
         Click(c.link, QPoint(2, c.link->height() / 2));
         EXPECT_EQ(m_programs.Args("xdg-open"), QStringList{c.target});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return c.link->IsVisited(); }, 10000));
     }
     EXPECT_TRUE(messages.m_texts.empty());
     EXPECT_TRUE(m_dlg->GetWebLink().x() == m_dlg->GetMailLink().x());

@@ -32,10 +32,7 @@ struct Result {
 
 std::vector<BYTE> BytesOf(const CPacketObj& packet)
 {
-    std::vector<BYTE> bytes;
-    for (int i = 0; i < packet.GetData().GetSize(); ++i)
-        bytes.push_back(static_cast<BYTE>(packet.GetData()[i]));
-    return bytes;
+    return packet.GetData().ToBytes();
 }
 
 // The three counter lines.

@@ -1,4 +1,5 @@
 #include "widgets/ImageButton.h"
+#include "widgets/SoundPlayer.h"
 
 #include "FakePrograms.h"
 #include "WidgetTestUtil.h"
@@ -297,12 +298,32 @@ TEST_F(ImageButtonTest, HoverAndItsSounds)
     EXPECT_TRUE(raised->m_played.isEmpty());
 }
 
-TEST_F(ImageButtonTest, MissingSoundIsSilent)
+TEST_F(ImageButtonTest, SoundsGoToTheProgramsPlayerAndWithoutOneAreSilent)
 {
-    CImageButton* button = MakeButton("Go");
+    struct CRecordingPlayer : CSoundPlayer {
+        QStringList m_played;
+        void Play(const QString& source) override { m_played << source; }
+    } player;
+    auto* button = new CImageButton(&m_window);
+    button->setGeometry(10, 10, 100, 40);
+    button->Attach(BS_PUSHBUTTON);
     button->SetSound("/nonexistent/folder/hover.wav", false);
+    button->SetSound(kWave, true);
+
+    CSoundPlayer* previous = SetSoundPlayer(&player);
+    MoveMouse(button, QPoint(5, 5));
+    Click(button, QPoint(5, 5));
+    SetSoundPlayer(previous);
+    EXPECT_EQ(player.m_played, (QStringList{"/nonexistent/folder/hover.wav", ":/wave/9003"}));
+
+    // No player: the button works on, silently.
+    SetSoundPlayer(nullptr);
+    LeaveWidget(button);
     MoveMouse(button, QPoint(5, 5));
     EXPECT_TRUE(button->IsHovering());
+    Click(button, QPoint(5, 5));
+    SetSoundPlayer(previous);
+    EXPECT_EQ(player.m_played.size(), 2);
 }
 
 TEST_F(ImageButtonTest, HoverEndsOnFocusLossDeactivationAndDisabling)

@@ -4,9 +4,12 @@
 #include "MessageRecorder.h"
 #include "WidgetTestUtil.h"
 
+#include <QFile>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -18,6 +21,31 @@ public:
 
 protected:
     QPoint GetMessagePos() const override { return m_pointer; }
+};
+
+// Opens `target` as a click does and waits for the outcome.
+int OpenAndWait(const CString& target)
+{
+    QObject context;
+    std::optional<int> result;
+    CLinkLabel::OpenLink(target, SW_SHOW, &context, [&](int r) { result = r; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 10000));
+    return result.value_or(-1);
+}
+
+// Counts the paint events of a widget.
+class CPaintCounter : public QObject {
+public:
+    CPaintCounter(QWidget* widget, int& paints) : m_paints(paints) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++m_paints;
+        return false;
+    }
+
+private:
+    int& m_paints;
 };
 
 class LinkLabelTest : public testing::Test {
@@ -131,13 +159,14 @@ TEST_F(LinkLabelTest, ClickTurnsVisitedOrReportsTheFailure)
     m_parent.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_parent));
     QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
-    EXPECT_TRUE(label->IsVisited());
     EXPECT_FALSE(label->IsOver());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return label->IsVisited(); }, 10000));
     EXPECT_EQ(fake.Args("xdg-open"), QStringList{"https://example.org/a?b=1&c=2"});
     EXPECT_TRUE(m_messages.m_texts.empty());
 
     fake.SetOpener(3);
     Click(label, QPoint(4, 4));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_messages.m_texts.empty(); }, 10000));
     EXPECT_FALSE(label->IsVisited());
     EXPECT_EQ(label->GetTextColour(), CLinkLabel::kLinkColour);
     ASSERT_EQ(m_messages.m_texts.size(), 1u);
@@ -192,6 +221,48 @@ TEST_F(LinkLabelTest, FitToTextKeepsTheAlignedEdge)
     EXPECT_EQ(framed->width(), framed->contentsRect().width() + 4);
 }
 
+TEST_F(LinkLabelTest, AClickReturnsAtOnceAndTheOutcomeFollows)
+{
+    CFakePrograms fake;
+    CShellPrograms programs = GetShellPrograms();
+    // The opener fails once the test lets it (bounded at 20 s); then the browser query is held the same way.
+    const QString opener = fake.Path("opener-go");
+    const QString query = fake.Path("query-go");
+    const QString hold = QStringLiteral("i=0\nwhile [ ! -e '%1' ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done\n");
+    programs.opener = fake.WriteRecorder("held-opener", hold.arg(opener) + "exit 3");
+    programs.openerWaitMs = 30000;
+    SetShellPrograms(programs);
+    fake.WriteScript("xdg-mime", hold.arg(query) + "echo fake-browser.desktop\n");
+    const QString browser = fake.WriteRecorder("browser", "exit 0");
+    fake.WriteDesktopEntry("fake-browser.desktop", browser + " %u");
+
+    CTestLinkLabel* label = MakeLabel("https://example.org/");
+    label->Attach();
+    m_parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_parent));
+    int paints = 0;
+    CPaintCounter counter(label, paints);
+    Click(label, QPoint(4, 4));
+    EXPECT_EQ(fake.Args("held-opener"), QStringList{"https://example.org/"});
+    EXPECT_FALSE(label->IsVisited());
+
+    // While the opener and then the browser query run, the label still paints and nothing is decided.
+    for (const QString& go : {opener, query}) {
+        SCOPED_TRACE(go.toStdString());
+        paints = 0;
+        label->update();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return paints > 0; }, 5000));
+        EXPECT_FALSE(label->IsVisited());
+        EXPECT_TRUE(m_messages.m_texts.empty());
+        EXPECT_FALSE(fake.Ran("browser"));
+        QFile(go).open(QIODevice::WriteOnly);
+        QTest::qWait(200);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return label->IsVisited(); }, 10000));
+    EXPECT_EQ(fake.Args("browser"), QStringList{"https://example.org/"});
+    EXPECT_TRUE(m_messages.m_texts.empty());
+}
+
 TEST_F(LinkLabelTest, OpenLinkFallsBackToTheDefaultBrowser)
 {
     CFakePrograms fake;
@@ -210,27 +281,27 @@ TEST_F(LinkLabelTest, OpenLinkFallsBackToTheDefaultBrowser)
         SCOPED_TRACE(c.exec.toStdString());
         fake.WriteDesktopEntry("fake-browser.desktop", c.exec);
         fake.Forget("browser");
-        EXPECT_GT(CLinkLabel::OpenLink(target, SW_SHOW), 32);
+        EXPECT_GT(OpenAndWait(target), 32);
         EXPECT_EQ(fake.Args("browser"), c.args);
     }
 
     // The opener's own verdict when no browser helps: file not found, or no association.
     fake.SetOpener(2);
     fake.SetDefaultBrowser("");
-    EXPECT_EQ(CLinkLabel::OpenLink(target, SW_SHOW), 2);
+    EXPECT_EQ(OpenAndWait(target), 2);
     fake.SetOpener(4);
-    EXPECT_EQ(CLinkLabel::OpenLink(target, SW_SHOW), 31);
+    EXPECT_EQ(OpenAndWait(target), 31);
 
     // The browser's start is what counts once the fallback runs.
     fake.SetDefaultBrowser("fake-browser.desktop");
     fake.WriteDesktopEntry("fake-browser.desktop", fake.Path("missing-browser") + " %u");
-    EXPECT_EQ(CLinkLabel::OpenLink(target, SW_SHOW), 2);
+    EXPECT_EQ(OpenAndWait(target), 2);
 
     // A command that would not fit the command buffer is refused, not cut.
     fake.WriteDesktopEntry("fake-browser.desktop", browser + " %u");
     fake.Forget("browser");
     const std::string longTarget = "https://example.org/" + std::string(520, 'x');
-    EXPECT_EQ(CLinkLabel::OpenLink(longTarget.c_str(), SW_SHOW), 31);
+    EXPECT_EQ(OpenAndWait(longTarget.c_str()), 31);
     EXPECT_FALSE(fake.Ran("browser"));
 }
 

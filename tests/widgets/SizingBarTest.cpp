@@ -223,6 +223,63 @@ TEST_F(SizingBarTest, CloseOnlyWhenReleasedOverTheButton)
     EXPECT_EQ(m_view->x(), 0);
 }
 
+TEST_F(SizingBarTest, ALostGrabEndsAnEdgeDragAndLiftsAPressedButton)
+{
+    CTestBar* bar = AddBar("Explorer", {230, 200}, CBRS_ALIGN_LEFT);
+    QWidget other;
+    other.resize(100, 100);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    // The ways a grab is lost: another window takes it, the button goes up where the bar never hears of it
+    // (the pointer left the screen), the window loses activation.
+    enum class Loss { OtherGrab, MoveWithoutButton, Deactivate };
+    const auto lose = [&](Loss loss, QPoint at) {
+        switch (loss) {
+        case Loss::OtherGrab:
+            other.grabMouse();
+            break;
+        case Loss::MoveWithoutButton:
+            Send(bar, QEvent::MouseMove, at, Qt::NoButton);
+            break;
+        case Loss::Deactivate: {
+            QEvent deactivate(QEvent::WindowDeactivate);
+            QApplication::sendEvent(bar, &deactivate);
+            break;
+        }
+        }
+    };
+    for (Loss loss : {Loss::OtherGrab, Loss::MoveWithoutButton, Loss::Deactivate}) {
+        SCOPED_TRACE(static_cast<int>(loss));
+        // An edge drag ends where it got to, and the pointer's later moves no longer size the bar.
+        const QPoint from = EdgePoint(bar, HTRIGHT);
+        Send(bar, QEvent::MouseButtonPress, from);
+        ASSERT_TRUE(bar->IsTracking());
+        Send(bar, QEvent::MouseMove, from + QPoint(40, 0));
+        const int reached = bar->GetDockedSize().width();
+        lose(loss, from + QPoint(40, 0));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->IsTracking(); }, 5000));
+        EXPECT_FALSE(Site()->GetDragOverlay()->isVisible());
+        Send(bar, QEvent::MouseMove, from + QPoint(120, 0));
+        Send(bar, QEvent::MouseButtonRelease, from + QPoint(120, 0));
+        Settle();
+        EXPECT_EQ(bar->GetDockedSize().width(), reached);
+        EXPECT_NE(QWidget::mouseGrabber(), bar);
+        other.releaseMouse();
+
+        // A pressed close button lifts without closing, even when the button then goes up over it.
+        const QPoint close = bar->GetButtonRect(0).center();
+        Send(bar, QEvent::MouseButtonPress, close);
+        ASSERT_TRUE(bar->GetButton(0).bPushed);
+        lose(loss, close);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->GetButton(0).bPushed; }, 5000));
+        Send(bar, QEvent::MouseButtonRelease, close);
+        Settle();
+        EXPECT_FALSE(bar->isHidden());
+        EXPECT_NE(QWidget::mouseGrabber(), bar);
+        other.releaseMouse();
+    }
+}
+
 TEST_F(SizingBarTest, DoubleClickOnTheCaptionFloatsAndDocksAgain)
 {
     CTestBar* bar = AddBar("Explorer", {230, 200}, CBRS_ALIGN_LEFT);

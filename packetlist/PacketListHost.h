@@ -1,0 +1,44 @@
+#pragma once
+// CPacketListHost: what the packet list view needs from the window around it: the adapter box, the capture
+// switches, the status bar's counters and message pane, and the panes that show the packet of a row. The
+// main frame implements it, so the list never depends on the frame.
+#include "framework/String.h"
+#include "framework/StringArray.h"
+#include "framework/WordArray.h"
+
+class CCaptureFilter;
+class CDisplayFilterBar;
+class CFindPacketBar;
+class QToolBar;
+
+class CPacketListHost {
+public:
+    virtual ~CPacketListHost() = default;
+
+    // The adapter box: fills it, first entry selected; the description selected, or "" for none.
+    virtual void FillAdapterCombo(const CStringArray& descriptions) = 0;
+    virtual CString GetSelectedAdapter() const = 0;
+    // The ten switches as they are now.
+    virtual const CCaptureFilter& GetCaptureFilter() const = 0;
+
+    virtual void SetBufferUsage(int percent) = 0;
+    virtual void SetFilteredCount(int count) = 0;
+    virtual void SetCapturedCount(int count) = 0;
+    // Shows text in the message pane until a prompt or the idle text replaces it.
+    virtual void SetMessageText(const CString& text) = 0;
+
+    // The explorer tree and the output pane: the packet numbered `number`, or empty panes.
+    virtual void ShowPacket(int number, const CWordArray& data) = 0;
+    virtual void ClearPacketTree() = 0;
+    virtual void ClearPacketOutput() = 0;
+    // Reads the tree colours from the profile again.
+    virtual void ApplyTreeColors() = 0;
+
+    // The "Displayed: N" pane, shown while a display filter is applied.
+    virtual void SetDisplayedCount(int count) = 0;
+    virtual void HideDisplayedCount() = 0;
+    // The display filter bar, and the find bar with the band that holds it.
+    virtual CDisplayFilterBar* GetDisplayFilterBar() const = 0;
+    virtual CFindPacketBar* GetFindBar() const = 0;
+    virtual QToolBar* GetFindBand() const = 0;
+};
