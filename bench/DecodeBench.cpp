@@ -4,71 +4,18 @@
 // Then row texts and trees over three mixes of the same transports: over IPv4, over IPv6 (some with extension
 // headers), and behind 802.1Q/802.1ad tags (IPv4 and IPv6, some stacked). Goal: the IPv6 and tagged rates at
 // least 0.8 x the IPv4 rate of the same run.
-#include "FrameBuilder.h"
+#include "MixedFrames.h"
 #include "decode/CaptureFilter.h"
 #include "decode/PacketTreeBuilder.h"
 #include "decode/RowTexts.h"
 
 #include <benchmark/benchmark.h>
 
-#include <functional>
 #include <random>
 #include <vector>
 
 namespace {
-constexpr int kFrames = 1'000'000;
-
-// The frames one after another, with the offset of each: no allocation per frame while measuring.
-struct Frames {
-    std::vector<BYTE> bytes;
-    std::vector<std::size_t> offsets; // kFrames + 1 entries
-
-    const BYTE* data(int i) const { return bytes.data() + offsets[static_cast<std::size_t>(i)]; }
-    int length(int i) const
-    {
-        return static_cast<int>(offsets[static_cast<std::size_t>(i) + 1] - offsets[static_cast<std::size_t>(i)]);
-    }
-};
-
-// Mostly TCP and UDP as on a busy LAN, some with options and padding, plus ICMP, ARP, IPv6, 802.1Q and runts.
-std::vector<BYTE> mixedFrame(std::mt19937& random)
-{
-    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-    const auto ips = [&](FrameBuilder& f) {
-        f.withIps({10, static_cast<BYTE>(pick(256)), static_cast<BYTE>(pick(256)), static_cast<BYTE>(pick(256))},
-                  {192, 168, static_cast<BYTE>(pick(256)), static_cast<BYTE>(pick(256))});
-    };
-    const int kind = pick(100);
-    if (kind < 50) {
-        auto f = FrameBuilder::Tcp().withPorts(static_cast<WORD>(1024 + pick(64000)), pick(2) ? 80 : 443);
-        ips(f);
-        f.withTcpFlags(static_cast<BYTE>(pick(64))).withTcpOptions(pick(4) == 0 ? 12 : 0);
-        if (pick(10) == 0)
-            f.withIpOptions(8);
-        const int payload = pick(3) == 0 ? 0 : pick(400);
-        f.withPayload(payload);
-        if (payload < 6)
-            f.withPadding(6 - payload);
-        return f.build();
-    }
-    if (kind < 75) {
-        auto f = FrameBuilder::Udp().withPorts(static_cast<WORD>(1024 + pick(64000)), 53).withPayload(pick(300));
-        ips(f);
-        return f.build();
-    }
-    if (kind < 85) {
-        auto f = FrameBuilder::Icmp().withIcmp(pick(2) ? 8 : 0, 0).withPayload(60);
-        ips(f);
-        return f.build();
-    }
-    if (kind < 93)
-        return FrameBuilder::Arp().withArpOperation(static_cast<WORD>(1 + pick(2))).withPayload(18).build();
-    if (kind < 97)
-        return FrameBuilder::Ipv6().withPayload(pick(100)).build();
-    if (kind < 99)
-        return FrameBuilder::Vlan().withPayload(pick(100)).build();
-    return FrameBuilder::Runt(pick(40));
-}
+using namespace bench;
 
 enum class Mix { Ipv4, Ipv6, Tagged };
 constexpr int kMixFrames = 250'000;
@@ -109,27 +56,7 @@ std::vector<BYTE> mixFrame(std::mt19937& random, Mix mix)
     return f.build();
 }
 
-Frames makeFrames(int count, const std::function<std::vector<BYTE>(std::mt19937&)>& make)
-{
-    Frames f;
-    std::mt19937 random(20261215);
-    f.offsets.reserve(static_cast<std::size_t>(count) + 1);
-    f.offsets.push_back(0);
-    for (int i = 0; i < count; ++i) {
-        const auto frame = make(random);
-        f.bytes.insert(f.bytes.end(), frame.begin(), frame.end());
-        f.offsets.push_back(f.bytes.size());
-    }
-    return f;
-}
-
-const Frames& frames()
-{
-    static const Frames all = makeFrames(kFrames, mixedFrame);
-    return all;
-}
-
-const Frames& frames(Mix mix)
+const Frames& mixFrames(Mix mix)
 {
     static const Frames mixes[] = {
         makeFrames(kMixFrames, [](std::mt19937& r) { return mixFrame(r, Mix::Ipv4); }),
@@ -158,7 +85,7 @@ void BM_RowTexts(benchmark::State& state)
 
 void BM_MixRowTexts(benchmark::State& state, Mix mix)
 {
-    rowTexts(state, frames(mix));
+    rowTexts(state, mixFrames(mix));
 }
 
 void BM_CaptureFilters(benchmark::State& state)
@@ -199,7 +126,7 @@ void BM_PacketTree(benchmark::State& state)
 
 void BM_MixPacketTree(benchmark::State& state, Mix mix)
 {
-    packetTrees(state, frames(mix));
+    packetTrees(state, mixFrames(mix));
 }
 }
 

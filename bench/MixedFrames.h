@@ -3,6 +3,7 @@
 // LAN, some with options and padding, plus ICMP, ARP, IPv6, 802.1Q and runts.
 #include "FrameBuilder.h"
 
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -60,20 +61,24 @@ inline std::vector<BYTE> mixedFrame(std::mt19937& random)
     return FrameBuilder::Runt(pick(40));
 }
 
+// `count` frames made by `make`, from the same seed every time.
+inline Frames makeFrames(int count, const std::function<std::vector<BYTE>(std::mt19937&)>& make)
+{
+    Frames f;
+    std::mt19937 random(20261215);
+    f.offsets.reserve(static_cast<std::size_t>(count) + 1);
+    f.offsets.push_back(0);
+    for (int i = 0; i < count; ++i) {
+        const auto frame = make(random);
+        f.bytes.insert(f.bytes.end(), frame.begin(), frame.end());
+        f.offsets.push_back(f.bytes.size());
+    }
+    return f;
+}
+
 inline const Frames& frames()
 {
-    static const Frames all = [] {
-        Frames f;
-        std::mt19937 random(20261215);
-        f.offsets.reserve(kFrames + 1);
-        f.offsets.push_back(0);
-        for (int i = 0; i < kFrames; ++i) {
-            const auto frame = mixedFrame(random);
-            f.bytes.insert(f.bytes.end(), frame.begin(), frame.end());
-            f.offsets.push_back(f.bytes.size());
-        }
-        return f;
-    }();
+    static const Frames all = makeFrames(kFrames, mixedFrame);
     return all;
 }
 } // namespace bench
