@@ -264,17 +264,17 @@ TEST_P(LoopbackCapture, StopWhileADeliveryWaitsDropsItWithoutTheEventLoop)
     ASSERT_TRUE(m_engine.Start("lo"));
     ASSERT_TRUE(WaitUntilReading());
     const std::size_t delivered = m_receiver.m_frames.size();
-    const DWORD read = m_engine.GetFramesRead();
 
     // From here the event loop does not run: the hand-over of what arrives stays pending.
     for (int i = 0; i < 20; ++i)
         ASSERT_TRUE(m_sender.Send(i));
-    // Once one frame is read its batch waits for the user-interface thread, and the capture thread with it:
-    // other tests share the loopback device, so the 20 may come in more than one batch.
+    // Once one frame is read its batch waits for the user-interface thread, and the capture thread with it.
+    // Other tests share the loopback device, so that batch may be one of their frames, read even before
+    // ours were sent: what counts is a frame read and not delivered.
     const auto deadline = Clock::now() + std::chrono::milliseconds(kGenerous);
-    while (m_engine.GetFramesRead() <= read && Clock::now() < deadline)
+    while (m_engine.GetFramesRead() <= delivered && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_GT(m_engine.GetFramesRead(), read);
+    ASSERT_GT(m_engine.GetFramesRead(), delivered);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(m_engine.IsCapturing());
 
