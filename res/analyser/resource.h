@@ -76,6 +76,19 @@ enum : UINT {
     ID_EDIT_GOTO_PACKET = 32799,
     ID_DISPLAY_FILTER_APPLY = 32800,
     ID_DISPLAY_FILTER_CLEAR = 32801,
+    // Analyze: followed streams and expert information.
+    ID_ANALYZE_FOLLOW_TCP = 32802,
+    ID_ANALYZE_FOLLOW_UDP = 32803,
+    ID_ANALYZE_EXPERT = 32804,
+    // Statistics windows.
+    ID_STATS_PROPERTIES = 32810,
+    ID_STATS_HIERARCHY = 32811,
+    ID_STATS_CONVERSATIONS = 32812,
+    ID_STATS_ENDPOINTS = 32813,
+    ID_STATS_IO_GRAPH = 32814,
+    // Context menus of the packet list and the explorer tree (32820 to 32849).
+    ID_CONTEXT_FIRST = 32820,
+    ID_CONTEXT_LAST = 32849,
 };
 
 // Private window messages.
