@@ -58,6 +58,7 @@ CMainFrame::CMainFrame(QWidget* parent) : CFrameWnd(parent), m_strProgramDir(QCo
     SetAccelerator(ID_EDIT_GOTO_PACKET, QKeySequence(Qt::CTRL | Qt::Key_G));
     RegisterFilterCommands();
     SetupPaneCommands();
+    SetupTreeMenuCommands();
 }
 
 CMainFrame::~CMainFrame() = default;

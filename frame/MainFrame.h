@@ -90,6 +90,12 @@ public:
     void OnViewExplorer();
     void OnViewOutput();
 
+    // Context menus (MainFrameContext.cpp): their commands are routed like the menu bar's; the explorer
+    // item's are served here.
+    void SendCommand(UINT id) override { CFrameWnd::SendCommand(id); }
+    bool IsCommandEnabled(UINT id) override { return CFrameWnd::IsCommandEnabled(id); }
+    void SetFilterText(const CString& expression, bool apply) override;
+
 protected:
     bool OnWindowMessage(CWindowMessageEvent* message) override;
 
@@ -134,6 +140,7 @@ private:
     bool CreatePanes();
     void DockPanes();
     void SetupPaneCommands();
+    void SetupTreeMenuCommands();
     CPacketOutputBar* m_wndOutputBar = nullptr;
     CPacketExplorerBar* m_wndExplorerBar = nullptr;
     // The remembered explorer nodes of the packet on show; null when it has no such node.

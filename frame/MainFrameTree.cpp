@@ -31,6 +31,9 @@ void CMainFrame::BuildPacketTree(int number, const CWordArray& data)
         const CPacketTreeItem& item = tree.GetItem(i);
         QTreeWidgetItem* parent = item.parent >= 0 ? items[static_cast<std::size_t>(item.parent)] : nullptr;
         items[static_cast<std::size_t>(i)] = ctrl->InsertItem(item.text, item.image, parent);
+        // Each item knows the display filter field it stands for, for its context menu.
+        const CString parentText = item.parent >= 0 ? tree.GetItem(item.parent).text : CString();
+        CExplorerTreeCtrl::SetItemField(items[static_cast<std::size_t>(i)], ExplorerItemField(parentText, item.text));
     }
     const auto remembered = [&items](int index) {
         return index >= 0 ? items[static_cast<std::size_t>(index)] : nullptr;

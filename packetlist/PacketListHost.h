@@ -4,6 +4,7 @@
 // main frame implements it, so the list never depends on the frame.
 #include "framework/String.h"
 #include "framework/StringArray.h"
+#include "framework/Types.h"
 #include "framework/WordArray.h"
 
 class CCaptureFilter;
@@ -41,4 +42,11 @@ public:
     virtual CDisplayFilterBar* GetDisplayFilterBar() const = 0;
     virtual CFindPacketBar* GetFindBar() const = 0;
     virtual QToolBar* GetFindBand() const = 0;
+
+    // Routes a command as a click on its menu item would, and whether its item would be enabled now.
+    virtual void SendCommand(UINT id) = 0;
+    virtual bool IsCommandEnabled(UINT id) = 0;
+    // Writes the expression into the display filter bar; with `apply` also applies it (and keeps it among
+    // the recent ones), as Enter in the bar would.
+    virtual void SetFilterText(const CString& expression, bool apply) = 0;
 };

@@ -42,6 +42,7 @@ CPacterraView::CPacterraView(CPacketListHost* frame, QWidget* parent)
     OnUpdateCommand(ID_STOP_CAPTURE, [this](CCmdUI* ui) { ui->Enable(m_engine.IsCapturing()); });
     SetupPrinting();
     SetupFilterCommands();
+    SetupContextCommands();
 
     OnCommand(ID_SETUP, [this] { OnSetup(); });
     OnCommand(ID_VIEW_ADAPTERS, [this] { OnViewAdapters(); });

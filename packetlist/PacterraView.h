@@ -3,6 +3,7 @@
 // captured frame, and carries the capture commands.
 #include "capture/CaptureEngine.h"
 #include "capture/PacketReceiver.h"
+#include "filter/ConversationFilter.h"
 #include "filter/DisplayFilter.h"
 #include "framework/ui/View.h"
 #include "framework/ui/ViewPrinting.h"
@@ -16,6 +17,7 @@ class CPacketListHost;
 class CPacketListModel;
 class CPacterraDoc;
 class CPacketObj;
+class QMenu;
 class QTimer;
 
 class CPacterraView : public QTableView, public CView, public CPacketReceiver, public CArrivalHost,
@@ -78,6 +80,16 @@ public:
     // Selects the displayed row, scrolls it into view and shows its packet.
     void SelectRow(int row);
 
+    // The row's context menu (PacterraViewContext.cpp), for the selected row: Follow, Conversation Filter and
+    // Copy, each item routed as a command and greyed where it does not apply.
+    QMenu* CreateRowMenu(QWidget* parent);
+    // The expression selecting the selected packet's conversation at that level, both directions; empty when
+    // the packet has no such conversation or the expression would not compile.
+    CString GetRowConversationFilter(ConversationLevel level) const;
+    // The selected row's cells, tab-separated, and its packet's bytes as the hex pane shows them.
+    CString GetRowSummaryText() const;
+    CString GetRowHexDump() const;
+
     // CPacketReceiver
     void OnPacketArrived(const pcap_pkthdr* header, const BYTE* data) override;
     void OnCaptureEnded(const CString& reason) override;
@@ -101,10 +113,15 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    // A right click selects the row under the pointer first.
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void ShowCounters();
     void SetupFilterCommands();
+    void SetupContextCommands();
+    // The selected row's record, or null.
+    const CPacketObj* GetSelectedRecord() const;
     // The selected row, or -1.
     int GetSelectedRow() const;
     // The print commands, and the list and titles the printer uses until the next initial update.

@@ -7,14 +7,22 @@
 #include "framework/ui/WindowStyles.h"
 #include "res/analyser/TreeImages.h"
 #include "res/analyser/resource.h"
+#include "panes/CommandMenu.h"
 
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QMenu>
+
+#include <vector>
 
 namespace {
 CString ItemText(const QTreeWidgetItem* item)
 {
     return CString(item->text(0).toLocal8Bit().toStdString());
 }
+
+// Where an item keeps the field it stands for (an index into the field table).
+constexpr int kFieldRole = Qt::UserRole + 1;
 }
 
 CExplorerTreeCtrl::CExplorerTreeCtrl(QWidget* parent) : QTreeWidget(parent)
@@ -33,8 +41,8 @@ CExplorerTreeCtrl::CExplorerTreeCtrl(QWidget* parent) : QTreeWidget(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     header()->setStretchLastSection(false);
-    // A double click keeps the tree's own expand and collapse and reports nothing; a right click changes
-    // nothing (its old meaning outlined a range made of a label's digits).
+    // A double click keeps the tree's own expand and collapse and reports nothing; a right click selects the
+    // item (outlining its bytes as any selection does) and opens its context menu.
     connect(this, &QTreeWidget::itemSelectionChanged, this, &CExplorerTreeCtrl::OnSelChanged);
 }
 
@@ -114,4 +122,83 @@ void CExplorerTreeCtrl::OnSelChanged()
     int first = 0, last = 0;
     if (frame && GetFieldByteRange(m_frame, topText, parentText, itemText, first, last))
         SendMessage(frame, WM_SHOW_BYTE_RANGE, static_cast<WPARAM>(first), static_cast<LPARAM>(last));
+}
+
+void CExplorerTreeCtrl::SetItemField(QTreeWidgetItem* item, const CFilterField* field)
+{
+    const auto fields = GetFilterFields();
+    if (field)
+        item->setData(0, kFieldRole, static_cast<int>(field - fields.data()));
+    else
+        item->setData(0, kFieldRole, QVariant());
+}
+
+const CFilterField* CExplorerTreeCtrl::GetItemField(const QTreeWidgetItem* item)
+{
+    const QVariant data = item ? item->data(0, kFieldRole) : QVariant();
+    const auto fields = GetFilterFields();
+    bool ok = false;
+    const int index = data.toInt(&ok);
+    return data.isValid() && ok && index >= 0 && index < static_cast<int>(fields.size())
+               ? &fields[static_cast<std::size_t>(index)]
+               : nullptr;
+}
+
+const CFilterField* CExplorerTreeCtrl::GetSelectedField() const
+{
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    return selected.isEmpty() ? nullptr : GetItemField(selected.first());
+}
+
+CString CExplorerTreeCtrl::GetSelectedExpression() const
+{
+    return DescribeSelected(true);
+}
+
+CString CExplorerTreeCtrl::GetSelectedValue() const
+{
+    return DescribeSelected(false);
+}
+
+CString CExplorerTreeCtrl::DescribeSelected(bool expression) const
+{
+    const CFilterField* field = GetSelectedField();
+    if (!field || m_frame.IsEmpty())
+        return {};
+    const std::vector<BYTE> bytes = m_frame.ToBytes();
+    const int length = static_cast<int>(bytes.size());
+    const CFilterFrame frame(bytes.data(), length, 0, length);
+    if (expression)
+        return FieldFilterExpression(*field, frame);
+    const auto value = ReadFieldValue(*field, frame);
+    return value ? FieldValueText(*field, *value) : CString();
+}
+
+QMenu* CExplorerTreeCtrl::CreateItemMenu(QWidget* parent)
+{
+    CFrameWnd* frame = GetReportFrame();
+    CCommandRouting routing;
+    if (frame) {
+        routing.isEnabled = [frame](UINT id) { return frame->IsCommandEnabled(id); };
+        routing.send = [frame](UINT id) { frame->SendCommand(id); };
+    }
+    auto* menu = new QMenu(parent);
+    AddCommandItem(menu, QStringLiteral("Apply as Filter"), ID_CONTEXT_APPLY_FILTER, routing);
+    AddCommandItem(menu, QStringLiteral("Prepare as Filter"), ID_CONTEXT_PREPARE_FILTER, routing);
+    menu->addSeparator();
+    QMenu* copy = menu->addMenu(QStringLiteral("Copy"));
+    AddCommandItem(copy, QStringLiteral("Value"), ID_CONTEXT_COPY_VALUE, routing);
+    AddCommandItem(copy, QStringLiteral("Field Name"), ID_CONTEXT_COPY_FIELD_NAME, routing);
+    EnableSubmenuByItems(copy);
+    return menu;
+}
+
+void CExplorerTreeCtrl::contextMenuEvent(QContextMenuEvent* event)
+{
+    // From the keyboard the menu is for the selected item; from the mouse for the item under the pointer.
+    QTreeWidgetItem* item = event->reason() == QContextMenuEvent::Mouse ? itemAt(event->pos()) : currentItem();
+    if (!item)
+        return;
+    setCurrentItem(item);
+    ExecContextMenu(CreateItemMenu(this), event->globalPos());
 }

@@ -1,11 +1,13 @@
 #pragma once
 // CExplorerTreeCtrl: the tree of the "Packet Explorer" pane. It shows the decoded packet that the main frame
 // builds into it, with the images of strip 131 and the profile's colours, and turns the selection of a field
-// into a byte range that it sends to the main frame as WM_SHOW_BYTE_RANGE.
+// into a byte range that it sends to the main frame as WM_SHOW_BYTE_RANGE. Its items know the display filter
+// field they stand for, which their context menu applies or copies.
 #include "framework/String.h"
 #include "framework/Types.h"
 #include "framework/WordArray.h"
 #include "framework/ui/Gdi.h"
+#include "panes/ExplorerFields.h"
 
 #include <QIcon>
 #include <QTreeWidget>
@@ -13,6 +15,7 @@
 #include <vector>
 
 class CFrameWnd;
+class QMenu;
 
 class CExplorerTreeCtrl : public QTreeWidget {
     Q_OBJECT
@@ -37,13 +40,31 @@ public:
 
     // The frame the tree decodes, one element per byte: the selected field's range is read from it.
     void SetFrame(const CWordArray& frame) { m_frame = frame; }
+
+    // The display filter field an item stands for (set where the tree is built), or null.
+    static void SetItemField(QTreeWidgetItem* item, const CFilterField* field);
+    static const CFilterField* GetItemField(const QTreeWidgetItem* item);
+    // The selected item's field, and its filter expression and value on the frame (empty when it has none).
+    const CFilterField* GetSelectedField() const;
+    CString GetSelectedExpression() const;
+    CString GetSelectedValue() const;
+    // The item's context menu for the selected item: Apply and Prepare as Filter, Copy Value and Field Name,
+    // each routed as a command through the report frame.
+    QMenu* CreateItemMenu(QWidget* parent);
     // Empties the tree and forgets its frame.
     void ClearPacket();
 
     // TVN_SELCHANGED: outlines the selected field's bytes in the output pane.
     void OnSelChanged();
 
+protected:
+    // A right click selects the item under the pointer first.
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
 private:
+    // The selected item's expression, or its value.
+    CString DescribeSelected(bool expression) const;
+
     std::vector<QIcon> m_images;
     COLORREF m_clrBk = RGB(255, 255, 255);
     COLORREF m_clrText = RGB(0, 0, 0);

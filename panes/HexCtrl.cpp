@@ -189,6 +189,19 @@ std::string CHexCtrl::FormatTextLine(const BYTE* pBytes, int nCount, int nBytesP
     return line;
 }
 
+std::string CHexCtrl::FormatDump(const BYTE* pBytes, int nLength, int nBytesPerLine)
+{
+    std::string dump;
+    const int B = std::max(1, nBytesPerLine);
+    for (int offset = 0; offset < nLength; offset += B) {
+        const int count = std::min(B, nLength - offset);
+        // The hex column keeps its width so that the text columns line up; the text ends with the bytes.
+        dump += FormatOffset(offset, CHexLayout::kOffsetDigits) + "  " + FormatHexLine(pBytes + offset, count, B) + "  "
+                + FormatTextLine(pBytes + offset, count, count) + '\n';
+    }
+    return dump;
+}
+
 void CHexCtrl::paintEvent(QPaintEvent*)
 {
     // The backing store already gives flicker-free double buffering; everything is painted here.

@@ -72,6 +72,9 @@ public:
     static std::string FormatOffset(int nOffset, int nDigits);
     static std::string FormatHexLine(const BYTE* pBytes, int nCount, int nBytesPerLine);
     static std::string FormatTextLine(const BYTE* pBytes, int nCount, int nBytesPerLine);
+    // The whole dump as text, one line per `nBytesPerLine` bytes: offset, hex column and text column, two
+    // blanks apart; the last line's text column holds only its own bytes.
+    static std::string FormatDump(const BYTE* pBytes, int nLength, int nBytesPerLine);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

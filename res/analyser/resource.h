@@ -88,6 +88,19 @@ enum : UINT {
     ID_STATS_IO_GRAPH = 32814,
     // Context menus of the packet list and the explorer tree (32820 to 32849).
     ID_CONTEXT_FIRST = 32820,
+    // The packet list row: Conversation Filter (one per level, in this order) and Copy.
+    ID_CONTEXT_CONVERSATION_ETH = 32820,
+    ID_CONTEXT_CONVERSATION_IPV4 = 32821,
+    ID_CONTEXT_CONVERSATION_IPV6 = 32822,
+    ID_CONTEXT_CONVERSATION_TCP = 32823,
+    ID_CONTEXT_CONVERSATION_UDP = 32824,
+    ID_CONTEXT_COPY_SUMMARY = 32825,
+    ID_CONTEXT_COPY_HEX_DUMP = 32826,
+    // The explorer tree item.
+    ID_CONTEXT_APPLY_FILTER = 32827,
+    ID_CONTEXT_PREPARE_FILTER = 32828,
+    ID_CONTEXT_COPY_VALUE = 32829,
+    ID_CONTEXT_COPY_FIELD_NAME = 32830,
     ID_CONTEXT_LAST = 32849,
 };
 

@@ -362,3 +362,22 @@ TEST_F(HexCtrlTest, Gallery)
     EXPECT_EQ(page->GetHexCtrl().size(), QSize(pane.GetPageArea().width() - 1, pane.GetPageArea().height()));
     EXPECT_TRUE(pane.grab().toImage().save(QStringLiteral(PACTERRA_GALLERY_DIR "/pane-packet-output.png")));
 }
+
+TEST(HexDumpText, LinesHoldOffsetHexAndTextAsThePaneShowsThem)
+{
+    const std::vector<BYTE> bytes = {'G', 'E', 'T', ' ', '/', 0x00, 0x7F, 0x0A, 'z'};
+    struct Case { int length; int perLine; std::string expected; };
+    const Case cases[] = {
+        {0, 16, ""},
+        {3, 16, "0000  47 45 54" + std::string(39, ' ') + "  GET\n"},
+        // A blank byte stays in the text; bytes outside printable ASCII are dots.
+        {9, 4, "0000  47 45 54 20  GET \n0004  2F 00 7F 0A  /...\n0008  7A" + std::string(11, ' ') + "z\n"},
+        {4, 4, "0000  47 45 54 20  GET \n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CHexCtrl::FormatDump(bytes.data(), c.length, c.perLine), c.expected) << c.length << "/" << c.perLine;
+    // Offsets grow past four digits as the pane's do.
+    const std::vector<BYTE> big(0x10001, 'x');
+    const std::string dump = CHexCtrl::FormatDump(big.data(), static_cast<int>(big.size()), 16);
+    EXPECT_EQ(dump.substr(dump.rfind('\n', dump.size() - 2) + 1), "10000  78" + std::string(45, ' ') + "  x\n");
+}

@@ -1,0 +1,194 @@
+// The packet list row's context menu: Follow the packet's stream, filter its conversation, copy the row.
+#include "packetlist/PacterraView.h"
+
+#include "app/PacketObj.h"
+#include "decode/TextBuilder.h"
+#include "packetlist/PacketListHost.h"
+#include "packetlist/PacketListModel.h"
+#include "panes/CommandMenu.h"
+#include "panes/ExplorerFields.h"
+#include "panes/HexCtrl.h"
+#include "res/analyser/resource.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace {
+// The conversation levels in the order of their command ids.
+constexpr ConversationLevel kLevels[] = {ConversationLevel::Ethernet, ConversationLevel::Ipv4, ConversationLevel::Ipv6,
+                                         ConversationLevel::Tcp, ConversationLevel::Udp};
+constexpr const char* kLevelNames[] = {"Ethernet", "IPv4", "IPv6", "TCP", "UDP"};
+
+// The bytes a hex dump of the row copies: as many per line as a conventional dump.
+constexpr int kCopyBytesPerLine = 16;
+
+// A field's value as the filter reads it on this frame, written back as text; empty when it is absent.
+CString FieldText(const CFilterFrame& frame, const char* name)
+{
+    const CFilterField* field = FindFilterField(name);
+    const auto value = field ? ReadFieldValue(*field, frame) : std::nullopt;
+    return value ? FieldValueText(*field, *value) : CString();
+}
+
+// The IPv6 source (8) or destination (24) address as the list writes it. The field table has no IPv6
+// address fields of its own yet, so the address is read where the layout puts the header.
+CString Ipv6Text(const CFilterFrame& frame, int offset)
+{
+    const CFrameLayout& layout = frame.Layout();
+    if (layout.GetNetwork() != CFrameLayout::Network::Ipv6)
+        return {};
+    const BYTE* address = frame.Reader().Bytes(layout.NetworkOffset() + offset, frame::kIpv6AddressLength);
+    return address ? CTextBuilder().Ipv6(address).Take() : CString();
+}
+
+// The frame's two ends at `level`, sender first; none when the frame does not carry that layer whole.
+std::optional<std::pair<CConversationEnd, CConversationEnd>> FrameEnds(const CFilterFrame& frame, ConversationLevel level)
+{
+    CConversationEnd a, b;
+    switch (level) {
+    case ConversationLevel::Ethernet:
+        a.address = FieldText(frame, "eth.src");
+        b.address = FieldText(frame, "eth.dst");
+        break;
+    case ConversationLevel::Ipv4:
+        a.address = FieldText(frame, "ip.src");
+        b.address = FieldText(frame, "ip.dst");
+        break;
+    case ConversationLevel::Ipv6:
+        a.address = Ipv6Text(frame, frame::kIpv6Source);
+        b.address = Ipv6Text(frame, frame::kIpv6Dest);
+        break;
+    case ConversationLevel::Tcp:
+    case ConversationLevel::Udp: {
+        const bool tcp = level == ConversationLevel::Tcp;
+        const CString srcPort = FieldText(frame, tcp ? "tcp.srcport" : "udp.srcport");
+        const CString dstPort = FieldText(frame, tcp ? "tcp.dstport" : "udp.dstport");
+        if (srcPort.IsEmpty() || dstPort.IsEmpty())
+            return std::nullopt;
+        a.port = std::stoi(srcPort.str());
+        b.port = std::stoi(dstPort.str());
+        const bool v4 = frame.Layout().GetNetwork() == CFrameLayout::Network::Ipv4;
+        a.address = v4 ? FieldText(frame, "ip.src") : Ipv6Text(frame, frame::kIpv6Source);
+        b.address = v4 ? FieldText(frame, "ip.dst") : Ipv6Text(frame, frame::kIpv6Dest);
+        break;
+    }
+    }
+    if (a.address.IsEmpty() || b.address.IsEmpty())
+        return std::nullopt;
+    return std::make_pair(a, b);
+}
+}
+
+void CPacterraView::SetupContextCommands()
+{
+    OnCommandRange(ID_CONTEXT_CONVERSATION_ETH, ID_CONTEXT_CONVERSATION_UDP, [this](UINT id) {
+        m_pFrame->SetFilterText(GetRowConversationFilter(kLevels[id - ID_CONTEXT_CONVERSATION_ETH]), true);
+    });
+    OnUpdateCommandRange(ID_CONTEXT_CONVERSATION_ETH, ID_CONTEXT_CONVERSATION_UDP, [this](CCmdUI* ui) {
+        ui->Enable(!GetRowConversationFilter(kLevels[ui->m_nID - ID_CONTEXT_CONVERSATION_ETH]).IsEmpty());
+    });
+    const auto copy = [](const CString& text) { QApplication::clipboard()->setText(QString::fromLocal8Bit(text.GetString())); };
+    OnCommand(ID_CONTEXT_COPY_SUMMARY, [this, copy] { copy(GetRowSummaryText()); });
+    OnUpdateCommand(ID_CONTEXT_COPY_SUMMARY, [this](CCmdUI* ui) { ui->Enable(GetSelectedRow() >= 0); });
+    OnCommand(ID_CONTEXT_COPY_HEX_DUMP, [this, copy] { copy(GetRowHexDump()); });
+    OnUpdateCommand(ID_CONTEXT_COPY_HEX_DUMP, [this](CCmdUI* ui) { ui->Enable(!GetRowHexDump().IsEmpty()); });
+}
+
+const CPacketObj* CPacterraView::GetSelectedRecord() const
+{
+    const int row = GetSelectedRow();
+    return row >= 0 ? m_pModel->GetRecordAt(row) : nullptr;
+}
+
+CString CPacterraView::GetRowConversationFilter(ConversationLevel level) const
+{
+    const CPacketObj* record = GetSelectedRecord();
+    if (!record)
+        return {};
+    const std::vector<BYTE> bytes = record->GetData().ToBytes();
+    const int length = static_cast<int>(bytes.size());
+    const auto ends = FrameEnds(CFilterFrame(bytes.data(), length, record->GetId(), record->GetLength()), level);
+    if (!ends)
+        return {};
+    const CString expression = ConversationFilter(level, ends->first, ends->second);
+    // An expression over fields the filter does not know (yet) is never offered.
+    CDisplayFilter filter;
+    return !expression.IsEmpty() && filter.Compile(expression.str()) ? expression : CString();
+}
+
+CString CPacterraView::GetRowSummaryText() const
+{
+    const int row = GetSelectedRow();
+    if (row < 0)
+        return {};
+    CString text;
+    for (int column = 0; column < m_pModel->columnCount(); ++column) {
+        if (column)
+            text += '\t';
+        text += m_pModel->GetItemText(row, column);
+    }
+    return text;
+}
+
+CString CPacterraView::GetRowHexDump() const
+{
+    const CPacketObj* record = GetSelectedRecord();
+    if (!record || record->GetData().IsEmpty())
+        return {};
+    const std::vector<BYTE> bytes = record->GetData().ToBytes();
+    return CString(CHexCtrl::FormatDump(bytes.data(), static_cast<int>(bytes.size()), kCopyBytesPerLine));
+}
+
+QMenu* CPacterraView::CreateRowMenu(QWidget* parent)
+{
+    const CCommandRouting routing{[this](UINT id) { return m_pFrame->IsCommandEnabled(id); },
+                                  [this](UINT id) { m_pFrame->SendCommand(id); }};
+    auto* menu = new QMenu(parent);
+
+    // Follow goes to whoever serves the Analyze commands, for a packet of that transport only.
+    std::optional<CFrameLayout::Transport> transport;
+    if (const CPacketObj* record = GetSelectedRecord()) {
+        const std::vector<BYTE> bytes = record->GetData().ToBytes();
+        transport = CFrameLayout(CFrameReader(bytes.data(), static_cast<int>(bytes.size()))).GetTransport();
+    }
+    QMenu* follow = menu->addMenu(QStringLiteral("Follow"));
+    AddCommandItem(follow, QStringLiteral("TCP Stream"), ID_ANALYZE_FOLLOW_TCP, routing,
+                   transport == CFrameLayout::Transport::Tcp);
+    AddCommandItem(follow, QStringLiteral("UDP Stream"), ID_ANALYZE_FOLLOW_UDP, routing,
+                   transport == CFrameLayout::Transport::Udp);
+    EnableSubmenuByItems(follow);
+
+    QMenu* conversation = menu->addMenu(QStringLiteral("Conversation Filter"));
+    for (UINT id = ID_CONTEXT_CONVERSATION_ETH; id <= ID_CONTEXT_CONVERSATION_UDP; ++id)
+        AddCommandItem(conversation, QString::fromLatin1(kLevelNames[id - ID_CONTEXT_CONVERSATION_ETH]), id, routing);
+    EnableSubmenuByItems(conversation);
+
+    menu->addSeparator();
+    QMenu* copy = menu->addMenu(QStringLiteral("Copy"));
+    AddCommandItem(copy, QStringLiteral("Summary as Text"), ID_CONTEXT_COPY_SUMMARY, routing);
+    AddCommandItem(copy, QStringLiteral("Bytes as Hex Dump"), ID_CONTEXT_COPY_HEX_DUMP, routing);
+    EnableSubmenuByItems(copy);
+    return menu;
+}
+
+void CPacterraView::contextMenuEvent(QContextMenuEvent* event)
+{
+    // From the mouse the menu is for the row under the pointer, selected (and shown) first; from the
+    // keyboard for the selected row.
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        const QModelIndex index = indexAt(event->pos());
+        if (!index.isValid())
+            return;
+        if (index.row() != GetSelectedRow())
+            SelectRow(index.row());
+    } else if (GetSelectedRow() < 0) {
+        return;
+    }
+    ExecContextMenu(CreateRowMenu(this), event->globalPos());
+}

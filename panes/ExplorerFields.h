@@ -1,0 +1,22 @@
+#pragma once
+// Which display filter field an explorer tree item stands for, and the field's value on a frame. The field
+// table stays the one place a field is named and read: the tree's items only point at it, and a value is
+// always the table's reading of the frame, never the item's text.
+#include "filter/FilterFields.h"
+#include "framework/String.h"
+
+#include <optional>
+#include <string_view>
+
+// The field of the item labelled `itemText` under `parentText` (null parent text: a top-level item), or null
+// when it stands for none or its field is not in the table. Protocol nodes stand for their protocol word.
+const CFilterField* ExplorerItemField(std::string_view parentText, std::string_view itemText);
+
+// The field's value on the frame, read through the table; none when the frame does not carry it.
+std::optional<std::uint64_t> ReadFieldValue(const CFilterField& field, const CFilterFrame& frame);
+// The value written as the display filter reads it back: decimal, dotted IPv4, or a MAC address with ':'.
+// Empty for a protocol word or a kind of value it cannot write.
+CString FieldValueText(const CFilterField& field, std::uint64_t value);
+// "field == value" for a field with a value on the frame, the word alone for a protocol the frame carries;
+// empty otherwise.
+CString FieldFilterExpression(const CFilterField& field, const CFilterFrame& frame);

@@ -1,0 +1,110 @@
+// The explorer items and the display filter fields they stand for: every item that names a field gives an
+// expression that selects its own packet, and a table of items says which field that is.
+#include "panes/ExplorerFields.h"
+
+#include "FrameBuilder.h"
+#include "decode/PacketTreeBuilder.h"
+#include "filter/DisplayFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+// Each item with a field, as "parent label > item text = expression".
+std::map<std::string, std::string> ItemExpressions(const std::vector<BYTE>& bytes)
+{
+    CPacketTree tree;
+    const int length = static_cast<int>(bytes.size());
+    EXPECT_TRUE(BuildPacketTree(1, bytes.data(), length, tree));
+    const CFilterFrame frame(bytes.data(), length, 1, length);
+    std::map<std::string, std::string> items;
+    for (int i = 0; i < tree.GetCount(); ++i) {
+        const CPacketTreeItem& item = tree.GetItem(i);
+        const CString parent = item.parent >= 0 ? tree.GetItem(item.parent).text : CString();
+        if (const CFilterField* field = ExplorerItemField(parent, item.text))
+            items[parent.str() + " > " + item.text.str()] = FieldFilterExpression(*field, frame).str();
+    }
+    return items;
+}
+
+// The expression of the one item whose key starts with `prefix`.
+std::string At(const std::map<std::string, std::string>& items, const std::string& prefix)
+{
+    const auto it = items.lower_bound(prefix);
+    return it != items.end() && it->first.starts_with(prefix) ? it->second : "(no item " + prefix + ")";
+}
+}
+
+TEST(ExplorerFieldsTest, EveryItemWithAFieldSelectsItsOwnPacket)
+{
+    const std::vector<std::vector<BYTE>> frames = {
+        FrameBuilder::Tcp().withIpOptions(8).withTcpFlags(0x12).withPayload(3).build(),
+        FrameBuilder::Udp().withFragment(0x2000 | 3).build(),
+        FrameBuilder::Icmp().withIcmp(3, 1).build(),
+        FrameBuilder::Arp().withArpOperation(2).build(),
+        FrameBuilder::Tcp().overIpv6().build(),
+        FrameBuilder::Vlan().build(),
+        FrameBuilder::Icmp().overIpv6().build(),
+    };
+    for (const auto& bytes : frames) {
+        const auto items = ItemExpressions(bytes);
+        EXPECT_GE(items.size(), 2u); // the Ethernet node and its fields at least
+        for (const auto& [item, expression] : items) {
+            if (expression.empty())
+                continue; // a field the frame does not carry, or a value the filter cannot write (yet)
+            CDisplayFilter filter;
+            CFilterError error;
+            ASSERT_TRUE(filter.Compile(expression, &error)) << item << ": " << error.message;
+            const int length = static_cast<int>(bytes.size());
+            EXPECT_TRUE(filter.Matches(bytes.data(), length, 1, length)) << item << ": " << expression;
+        }
+    }
+}
+
+TEST(ExplorerFieldsTest, ItemsNameTheirFieldsAndTakeTheValueFromTheFrame)
+{
+    const auto tcp = ItemExpressions(FrameBuilder::Tcp().withPorts(1025, 80).withTcpFlags(0x12).build());
+    const std::map<std::string, std::string> expected = {
+        {"Packet Number:1 > Ethernet Header", "eth"},
+        {"Ethernet Header > Dst Mac Address:00.1A.2B.3C.4D.5E", "eth.dst == 00:1a:2b:3c:4d:5e"},
+        {"Ethernet Header > Src Mac Address:00.A0.C9.14.C8.29", "eth.src == 00:a0:c9:14:c8:29"},
+        {"Ethernet Header > Type:2048", "eth.type == 2048"},
+        {"Packet Number:1 > IP Header", "ip"},
+        {"IP Header > Header length: 20 bytes", "ip.hdr_len == 20"},
+        {"IP Header > Type of service: 0", "ip.tos == 0"},
+        {"IP Header > Total Len: 40 bytes", "ip.len == 40"},
+        {"IP Header > Identification: 4660", "ip.id == 4660"},
+        {"IP Header > Offset: 0 bytes", "ip.frag_offset == 0"},
+        {"IP Header > Time to live: 64 seconds/hops", "ip.ttl == 64"},
+        {"IP Header > Protocol: 6 - TCP", "ip.proto == 6"},
+        {"IP Header > Source address: [192.168.1.10]", "ip.src == 192.168.1.10"},
+        {"IP Header > Destination address: [10.0.0.1]", "ip.dst == 10.0.0.1"},
+        {"Packet Number:1 > TCP Header", "tcp"},
+        {"TCP Header > Source Port: 1025", "tcp.srcport == 1025"},
+        {"TCP Header > Destination Port: 80", "tcp.dstport == 80"},
+        {"TCP Header > Sequence number: 16909060", "tcp.seq == 16909060"},
+        {"TCP Header > Acknowledgement number: 168496141", "tcp.ack == 168496141"},
+        {"TCP Header > Header Length: 20", "tcp.hdr_len == 20"},
+        {"Flags: 0x12 > FIN: 0 -(No more data from sender)", "tcp.flags.fin == 0"},
+        {"Flags: 0x12 > SYN: 1 - (Synchronize sequence number)", "tcp.flags.syn == 1"},
+        {"Flags: 0x12 > RST: 0 - (Reset the connection)", "tcp.flags.rst == 0"},
+        {"Flags: 0x12 > PSH: 0 - (Push function)", "tcp.flags.psh == 0"},
+        {"Flags: 0x12 > ACK: 1 - (Acknowledgment field sign.)", "tcp.flags.ack == 1"},
+        {"Flags: 0x12 > URG: 0 - (Urgent pointer field sign.)", "tcp.flags.urg == 0"},
+        {"TCP Header > Window: 64240", "tcp.window == 64240"},
+    };
+    EXPECT_EQ(tcp, expected);
+
+    const auto arp = ItemExpressions(FrameBuilder::Arp().withArpOperation(2).build());
+    EXPECT_EQ(At(arp, "ARP frame > Operation: 2"), "arp.opcode == 2");
+    EXPECT_EQ(At(arp, "ARP frame > Sender Protocol Address"), "arp.src.ip == 192.168.1.10");
+    EXPECT_EQ(At(arp, "ARP frame > Target Hardware Address"), "arp.dst.mac == 00:1a:2b:3c:4d:5e");
+    const auto udp = ItemExpressions(FrameBuilder::Udp().withPorts(53, 5353).build());
+    EXPECT_EQ(At(udp, "UDP Header > Destination Port"), "udp.dstport == 5353");
+    EXPECT_EQ(At(udp, "UDP Header > Message length"), "udp.length == 8");
+    const auto icmp = ItemExpressions(FrameBuilder::Icmp().withIcmp(3, 1).build());
+    EXPECT_EQ(At(icmp, "ICMP > Type"), "icmp.type == 3");
+}
