@@ -11,12 +11,15 @@ CPacterraDoc::~CPacterraDoc()
     RemoveAllPackets();
 }
 
-bool CPacterraDoc::AddPacket(int number, const BYTE* bytes, int length, CString time, int captured)
+bool CPacterraDoc::AddPacket(int number, const BYTE* bytes, int length, CString time, int captured,
+                             const std::optional<CTimeStamp>& stamp)
 {
     SetModifiedFlag(true);
     try {
         auto packet = std::make_unique<CPacketObj>(&m_arena);
         packet->SetPacket(number, bytes, length, std::move(time), captured);
+        if (stamp)
+            packet->SetTimeStamp(*stamp);
         m_packets.AddTail(packet.get());
         packet.release();
     } catch (const std::bad_alloc&) {
@@ -49,6 +52,8 @@ bool CPacterraDoc::OnNewDocument()
     if (!CDocument::OnNewDocument())
         return false;
     RemoveAllPackets();
+    m_format = m_saveFormat = CCaptureFormat::Cap;
+    m_recordDay.reset();
     UpdateAllViews(nullptr, 0);
     return true;
 }

@@ -55,8 +55,12 @@ bool CDocument::OnOpenDocument(const CString& path)
     DeleteContents();
     SetModifiedFlag(true); // dirty while the contents are half read
     try {
-        CArchive ar(&file, CArchive::load);
-        Serialize(ar);
+        LoadContents(file);
+    } catch (const CFileRefusedException& e) {
+        DeleteContents();
+        SetModifiedFlag(false);
+        reportFailure(kUnexpectedFormat, path, QString::fromLocal8Bit(e.what()));
+        return false;
     } catch (const CArchiveException& e) {
         DeleteContents();
         SetModifiedFlag(false);
@@ -81,9 +85,7 @@ bool CDocument::OnSaveDocument(const CString& path)
         return false;
     }
     try {
-        CArchive ar(&file, CArchive::store);
-        Serialize(ar);
-        ar.Flush();
+        SaveContents(file);
     } catch (const std::exception&) {
         const QString reason = file.errorString();
         file.cancelWriting();
@@ -96,6 +98,24 @@ bool CDocument::OnSaveDocument(const CString& path)
     }
     SetModifiedFlag(false);
     return true;
+}
+
+bool CDocument::OnSaveDocumentAs(const CString& path, const CString&)
+{
+    return OnSaveDocument(path);
+}
+
+void CDocument::LoadContents(QFile& file)
+{
+    CArchive ar(&file, CArchive::load);
+    Serialize(ar);
+}
+
+void CDocument::SaveContents(QIODevice& file)
+{
+    CArchive ar(&file, CArchive::store);
+    Serialize(ar);
+    ar.Flush();
 }
 
 void CDocument::AddView(CDocumentObserver* view)
