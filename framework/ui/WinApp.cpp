@@ -195,8 +195,9 @@ void CWinApp::OnFileOpen()
 {
     if (!m_pDocument)
         return;
-    const CString path = GetMessageSink()->PromptFileName(true, m_template.m_strFilterName,
-                                                          m_template.m_strFilterExt, CString());
+    const CString& filters = m_template.m_strOpenFilters.IsEmpty() ? m_template.m_strFilterName
+                                                                   : m_template.m_strOpenFilters;
+    const CString path = GetMessageSink()->PromptFileName(true, filters, m_template.m_strFilterExt, CString());
     if (!path.IsEmpty())
         OpenDocumentFile(path);
 }
@@ -228,19 +229,41 @@ bool CWinApp::DoFileSave()
 bool CWinApp::DoSave(const CString& path, bool replace)
 {
     CString target = path;
+    CString type; // the file type Save As chose; Save keeps the document's
     if (target.IsEmpty()) {
+        std::vector<std::pair<CString, CString>> types = m_template.m_saveTypes;
+        if (types.empty())
+            types.emplace_back(m_template.m_strFilterName, m_template.m_strFilterExt);
+        // The dialog opens on the document's own type.
+        int selected = 0;
+        for (std::size_t i = 0; i < types.size(); ++i)
+            if (types[i].second == m_pDocument->GetSaveType())
+                selected = static_cast<int>(i);
+        CString filters;
+        for (const auto& [filter, ext] : types)
+            filters += (filters.IsEmpty() ? "" : ";;") + filter;
         CString initial = m_pDocument->GetPathName();
         if (initial.IsEmpty())
-            initial = m_pDocument->GetTitle() + m_template.m_strFilterExt;
-        target = GetMessageSink()->PromptFileName(false, m_template.m_strFilterName, m_template.m_strFilterExt,
-                                                  initial);
+            initial = m_pDocument->GetTitle() + types[static_cast<std::size_t>(selected)].second;
+        const int shown = selected;
+        target = GetMessageSink()->PromptFileName(false, filters, types[static_cast<std::size_t>(selected)].second,
+                                                  initial, &selected);
         if (target.IsEmpty())
             return false;
-        // Save As adds the document type's extension to a name that has none.
-        if (QFileInfo(QString::fromLocal8Bit(target.GetString())).suffix().isEmpty())
-            target += m_template.m_strFilterExt;
+        // The filter chosen decides the type; with none chosen, the extension typed; else the one shown.
+        const QString suffix = QFileInfo(QString::fromLocal8Bit(target.GetString())).suffix();
+        if (selected < 0 || selected >= static_cast<int>(types.size())) {
+            selected = shown;
+            for (std::size_t i = 0; i < types.size(); ++i)
+                if (types[i].second.Mid(1).CompareNoCase(suffix.toLocal8Bit().constData()) == 0)
+                    selected = static_cast<int>(i);
+        }
+        type = types[static_cast<std::size_t>(selected)].second;
+        // Save As adds the type's extension to a name that has none.
+        if (suffix.isEmpty())
+            target += type;
     }
-    if (!m_pDocument->OnSaveDocument(target))
+    if (!(type.IsEmpty() ? m_pDocument->OnSaveDocument(target) : m_pDocument->OnSaveDocumentAs(target, type)))
         return false;
     if (replace) {
         m_pDocument->SetPathName(absolutePath(target));

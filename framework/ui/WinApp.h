@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class CDocument;
 class CFrameWnd;
@@ -28,6 +30,10 @@ struct CSingleDocTemplate {
     CString m_strWindowTitle; // e.g. "Pacterra"
     CString m_strFilterName;  // e.g. "Pacter Files (*.cap)"
     CString m_strFilterExt;   // e.g. ".cap"
+    // Documents of several file types: the Open dialog's filters (";;"-joined), and the types Save As offers
+    // as {filter, extension}. Empty: the one type above.
+    CString m_strOpenFilters;
+    std::vector<std::pair<CString, CString>> m_saveTypes;
     std::function<CDocument*()> m_createDocument;
     std::function<CFrameWnd*()> m_createFrame;
     std::function<CView*(CFrameWnd*, CDocument*)> m_createView;
