@@ -7,7 +7,7 @@ cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPACTERRA_TESTS=O
 cmake --build build/bench -j "$(nproc)"
 names=("$@")
 if ((${#names[@]} == 0)); then
-  names=(capture_file decode analyser inspection pcap_open)
+  names=(capture_file decode analyser inspection streams pcap_open)
 fi
 for name in "${names[@]}"; do
   echo "== $name"
@@ -22,6 +22,7 @@ for name in "${names[@]}"; do
       cmake --build build/bench --target analyser_capture_bench pacterra_framegen
       build/bench/bench/analyser_capture_bench --framegen "$PWD/build/bench/bench/pacterra_framegen" --size 64 --seconds 5
       build/bench/bench/analyser_capture_bench --framegen "$PWD/build/bench/bench/pacterra_framegen" --size 1514 --seconds 1 ;;
+    streams) taskset -c 0 build/bench/bench/bench_streams ;;
     inspection) QT_QPA_PLATFORM=offscreen taskset -c 0 build/bench/bench/bench_inspection ;;
     *) echo "unknown benchmark: $name" >&2; exit 2 ;;
   esac

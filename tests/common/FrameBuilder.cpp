@@ -93,8 +93,11 @@ void FrameBuilder::appendTransport(std::vector<BYTE>& out) const
         put16(out, m_window);
         put16(out, 0xBEEF);
         put16(out, 0);
-        for (int i = 0; i < m_tcpOptions; ++i)
-            out.push_back(i + 1 == m_tcpOptions ? 0x00 : 0x01);
+        if (m_windowScale && m_tcpOptions == 4)
+            putAll(out, std::array<BYTE, 4>{0x01, 0x03, 0x03, *m_windowScale});
+        else
+            for (int i = 0; i < m_tcpOptions; ++i)
+                out.push_back(i + 1 == m_tcpOptions ? 0x00 : 0x01);
         break;
     }
     case Kind::Udp:
@@ -112,7 +115,15 @@ void FrameBuilder::appendTransport(std::vector<BYTE>& out) const
     default:
         break;
     }
-    putPayload(out, m_payload);
+    appendPayload(out);
+}
+
+void FrameBuilder::appendPayload(std::vector<BYTE>& out) const
+{
+    if (m_payloadBytes)
+        putAll(out, *m_payloadBytes);
+    else
+        putPayload(out, m_payload);
 }
 
 std::vector<BYTE> FrameBuilder::build() const
@@ -149,7 +160,7 @@ std::vector<BYTE> FrameBuilder::build() const
         putAll(out, m_srcIp);
         putAll(out, m_arpOp == 1 ? Mac{} : m_dstMac);
         putAll(out, m_dstIp);
-        putPayload(out, m_payload);
+        appendPayload(out);
         break;
     case Kind::Ipv6:
         put16(out, 0x86DD);
@@ -163,11 +174,11 @@ std::vector<BYTE> FrameBuilder::build() const
         put16(out, m_dstPort);
         put16(out, static_cast<WORD>(8 + m_payload));
         put16(out, 0);
-        putPayload(out, m_payload);
+        appendPayload(out);
         break;
     case Kind::Raw:
         put16(out, m_etherType);
-        putPayload(out, m_payload);
+        appendPayload(out);
         break;
     }
     out.insert(out.end(), static_cast<std::size_t>(m_padding), BYTE{0});

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 class FrameBuilder {
@@ -46,6 +47,8 @@ public:
     FrameBuilder& withIpProtocol(BYTE protocol) { m_ipProtocol = protocol; return *this; }
     // TCP options of n bytes (a multiple of 4, at most 40).
     FrameBuilder& withTcpOptions(int n) { m_tcpOptions = n; return *this; }
+    // TCP options of 4 bytes: a NOP and the window scale option with this shift.
+    FrameBuilder& withWindowScale(BYTE shift) { m_tcpOptions = 4; m_windowScale = shift; return *this; }
     // TCP data offset written as given (in 32-bit words), whatever the options.
     FrameBuilder& withDataOffset(int words) { m_dataOffsetOverride = words; return *this; }
     FrameBuilder& withTcpFlags(BYTE flags) { m_tcpFlags = flags; return *this; }
@@ -54,7 +57,16 @@ public:
     FrameBuilder& withIcmp(BYTE type, BYTE code) { m_icmpType = type; m_icmpCode = code; return *this; }
     FrameBuilder& withArpOperation(WORD op) { m_arpOp = op; return *this; }
     // Payload of n bytes after the last header: bytes 'a', 'b', ... repeating.
-    FrameBuilder& withPayload(int n) { m_payload = n; return *this; }
+    FrameBuilder& withPayload(int n) { m_payload = n; m_payloadBytes.reset(); return *this; }
+    // Payload of exactly these bytes (the text without its terminating zero).
+    FrameBuilder& withPayload(std::vector<BYTE> bytes)
+    {
+        m_payload = static_cast<int>(bytes.size());
+        m_payloadBytes = std::move(bytes);
+        return *this;
+    }
+    FrameBuilder& withPayload(std::string_view text) { return withPayload(std::vector<BYTE>(text.begin(), text.end())); }
+    FrameBuilder& withPayload(const char* text) { return withPayload(std::string_view(text)); }
     // Zero bytes after the IPv4 packet, as a short frame is padded on the wire to 60 bytes.
     FrameBuilder& withPadding(int n) { m_padding = n; return *this; }
 
@@ -69,6 +81,7 @@ private:
     explicit FrameBuilder(Kind kind) : m_kind(kind) {}
     void appendIpv4(std::vector<BYTE>& out, BYTE protocol, int l4Length) const;
     void appendTransport(std::vector<BYTE>& out) const;
+    void appendPayload(std::vector<BYTE>& out) const;
     int transportLength() const;
 
     Kind m_kind;
@@ -87,6 +100,7 @@ private:
     std::optional<WORD> m_totalLengthOverride;
     BYTE m_ipProtocol = 0;
     int m_tcpOptions = 0;
+    std::optional<BYTE> m_windowScale;
     std::optional<int> m_dataOffsetOverride;
     BYTE m_tcpFlags = 0x18;
     DWORD m_seq = 0x01020304;
@@ -97,5 +111,6 @@ private:
     WORD m_arpOp = 1;
     WORD m_etherType = 0;
     int m_payload = 0;
+    std::optional<std::vector<BYTE>> m_payloadBytes;
     int m_padding = 0;
 };

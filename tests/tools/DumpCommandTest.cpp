@@ -252,6 +252,17 @@ TEST_F(DumpCommandTest, UsageErrors)
         {"--copy", path("x.cap"), "--format", "", m_cap},
         {"--format", "pcap", m_cap},
         {"--capture", "lo", "-w", "-", "--format", "pcapng"},
+        // Following a stream.
+        {"--follow", "tcp", m_cap},
+        {"--follow", "tcp,-1", m_cap},
+        {"--follow", "tcp,1x", m_cap},
+        {"--follow", "sctp,0", m_cap},
+        {"--follow"},
+        {"--direction", "ab", m_cap},
+        {"--follow", "tcp,0", "--direction", "both", m_cap},
+        {"--follow", "tcp,0", "--tree", "1", m_cap},
+        {"--follow", "tcp,0", "--copy", path("x.cap"), m_cap},
+        {"--capture", "lo", "-w", path("x.cap"), "--follow", "tcp,0"},
     };
     for (const auto& args : cases)
         expectFailure(run(args), "pacterra-dump: ");
@@ -263,6 +274,61 @@ TEST_F(DumpCommandTest, UsageErrors)
     EXPECT_EQ(help.out.rfind("Usage: pacterra-dump FILE\n", 0), 0u);
     // After "--" a name that starts with '-' is a file.
     expectFailure(run({"--", "--help"}), "pacterra-dump: Failed to open document.");
+}
+
+// A TCP conversation whose answer lost 3 bytes before the capture, and one UDP datagram each way.
+TEST_F(DumpCommandTest, FollowWritesAStreamInOrder)
+{
+    const FrameBuilder::Ip client = {192, 168, 1, 10};
+    const FrameBuilder::Ip server = {10, 0, 0, 1};
+    const auto fromClient = [&] { return FrameBuilder::Tcp().withIps(client, server).withPorts(40000, 80); };
+    const auto fromServer = [&] { return FrameBuilder::Tcp().withIps(server, client).withPorts(80, 40000); };
+    const std::vector<std::vector<BYTE>> frames = {
+        fromClient().withTcpFlags(0x02).withSeqAck(100, 0).build(),
+        fromServer().withTcpFlags(0x12).withSeqAck(900, 101).build(),
+        fromClient().withTcpFlags(0x18).withSeqAck(101, 901).withPayload("GET /\r\n").build(),
+        fromServer().withTcpFlags(0x18).withSeqAck(901, 108).withPayload(std::string_view("OK\n\x01", 4)).build(),
+        FrameBuilder::Udp().withIps(client, server).withPorts(5353, 53).withPayload("q").build(),
+        fromServer().withTcpFlags(0x18).withSeqAck(908, 108).withPayload("end").build(),
+        FrameBuilder::Udp().withIps(server, client).withPorts(53, 5353).withPayload("answer").build(),
+    };
+    CPacterraDoc doc;
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        doc.AddPacket(static_cast<int>(i + 1), frames[i].data(), static_cast<int>(frames[i].size()), "10:00:00,000 ");
+    const std::string file = path("follow.cap");
+    ASSERT_TRUE(doc.OnSaveDocument(file));
+
+    const Result both = run({"--follow", "tcp,0", file});
+    EXPECT_EQ(both.status, 0) << both.err;
+    EXPECT_EQ(both.out, "A: 7 bytes\nGET /.\nB: 4 bytes\nOK\n.\nB: 3 bytes\n[3 bytes missing]\nB: 3 bytes\nend\n");
+    EXPECT_EQ(both.err, "");
+
+    // One side raw: the bytes as sent, the gap only named.
+    const Result ab = run({"--follow", "tcp,0", "--direction", "ab", file});
+    EXPECT_EQ(ab.status, 0);
+    EXPECT_EQ(ab.out, "GET /\r\n");
+    EXPECT_EQ(ab.err, "");
+    const Result ba = run({"--direction", "ba", "--follow", "tcp,0", file});
+    EXPECT_EQ(ba.status, 0);
+    EXPECT_EQ(ba.out, std::string("OK\n\x01" "end", 7));
+    EXPECT_EQ(ba.err, "pacterra-dump: 3 bytes missing at offset 4 of TCP stream 0\n");
+
+    const Result udp = run({"--follow", "udp,0", file});
+    EXPECT_EQ(udp.status, 0);
+    EXPECT_EQ(udp.out, "A: 1 bytes\nq\nB: 6 bytes\nanswer\n");
+
+    for (const char* missing : {"tcp,1", "udp,1"}) {
+        const Result none = run({"--follow", missing, file});
+        EXPECT_EQ(none.status, 2);
+        EXPECT_EQ(none.out, "");
+        EXPECT_EQ(none.err, std::string("pacterra-dump: no ") + (missing[0] == 't' ? "TCP" : "UDP") + " stream 1 in "
+                                + file + "\n");
+    }
+    // The four-record capture holds one TCP stream and no UDP one; a broken file fails as it does for the list.
+    EXPECT_EQ(run({"--follow", "tcp,0", m_cap}).status, 0);
+    EXPECT_EQ(run({"--follow", "udp,0", m_cap}).status, 2);
+    writeFile(m_dir.filePath("garbage.cap"), QByteArray("not a capture"));
+    expectFailure(run({"--follow", "tcp,0", path("garbage.cap")}), "pacterra-dump: Unexpected file format.");
 }
 
 TEST_F(DumpCommandTest, TheProgramReportsThroughItsExitStatus)

@@ -5,6 +5,7 @@
 #include "decode/PacketTreeBuilder.h"
 #include "decode/RowTexts.h"
 #include "formats/CaptureFormat.h"
+#include "tools/pacterra-dump/FollowCommand.h"
 #include "tools/pacterra-dump/HeadlessCapture.h"
 #include "tools/pacterra-dump/LineSink.h"
 
@@ -19,6 +20,7 @@ const char* const CDumpCommand::kUsage =
     "Usage: pacterra-dump FILE\n"
     "       pacterra-dump --tree N [--ranges] FILE\n"
     "       pacterra-dump --copy OUT [--format cap|pcap|pcapng] FILE\n"
+    "       pacterra-dump --follow tcp|udp,N [--direction ab|ba] FILE\n"
     "       pacterra-dump --capture DEVICE -w OUT [--format cap|pcap|pcapng] [--count N] [--seconds S]\n"
     "                     [--buffer MB] [SWITCHES]\n"
     "       pacterra-dump --help\n"
@@ -36,6 +38,14 @@ const char* const CDumpCommand::kUsage =
     "  --copy OUT   load FILE and save it as OUT, in the format OUT's extension names (.cap, .pcap, .pcapng;\n"
     "               any other: .cap) unless --format names one\n"
     "  --format F   the format to write: cap, pcap or pcapng\n"
+    "  --follow tcp,N | udp,N\n"
+    "               write the payload of TCP or UDP stream N (numbered from 0 per protocol in the order of\n"
+    "               their first frames) in order: the chunks of both sides, each after a line \"A: n bytes\"\n"
+    "               (side A sent the stream's first frame) or \"B: n bytes\", bytes other than printable ASCII,\n"
+    "               tabs and newlines as '.', and bytes the capture does not hold as \"[n bytes missing]\"\n"
+    "  --direction ab|ba\n"
+    "               with --follow: only the bytes from A to B (ab) or B to A (ba), as they are; missing\n"
+    "               bytes are left out and named on standard error\n"
     "  --help       print this text\n"
     "\n"
     "Capture without a window: --capture captures on DEVICE (an Ethernet device such as eth0 or lo) as the\n"
@@ -57,7 +67,8 @@ const char* const CDumpCommand::kUsage =
     "\n"
     "Capturing needs root or the capture rights (cap_net_raw and cap_net_admin) on pacterra-dump.\n"
     "\n"
-    "Exit status: 0 on success, 1 on any error (with a one-line message on standard error).\n";
+    "Exit status: 0 on success, 1 on any error (with a one-line message on standard error), 2 for a stream\n"
+    "that --follow does not find.\n";
 
 namespace {
 std::optional<int> parseNumber(const std::string& text)
@@ -110,6 +121,8 @@ struct COptions {
     bool ranges = false;
     std::optional<std::string> copy;
     std::optional<CCaptureFormat> format;
+    std::optional<CStreamId> follow;
+    std::optional<int> direction;
     std::optional<std::string> file;
 };
 
@@ -151,6 +164,14 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
                    sw != std::end(kSwitches)) {
             options.capture.filter.*(sw->member) = sw->value;
             options.captureOptions.push_back(arg);
+        } else if (arg == "--follow" || arg == "--direction") {
+            if (i + 1 == args.size())
+                return fail(arg + " needs a value (see --help)");
+            const std::string& value = args[++i];
+            if (arg == "--follow" && !(options.follow = CFollowCommand::ParseStream(value)))
+                return fail("--follow needs tcp,N or udp,N with a stream number from 0, not '" + value + "'");
+            if (arg == "--direction" && !(options.direction = CFollowCommand::ParseDirection(value)))
+                return fail("--direction needs ab or ba, not '" + value + "'");
         } else if (arg == "--tree" || arg == "--copy" || arg == "--capture" || arg == "-w" || arg == "--count"
                    || arg == "--seconds" || arg == "--buffer" || arg == "--format") {
             if (i + 1 == args.size())
@@ -200,7 +221,7 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
         return m_out ? 0 : fail("cannot write the output");
     }
     if (options.device) {
-        if (options.file || options.tree || options.ranges || options.copy)
+        if (options.file || options.tree || options.ranges || options.copy || options.follow || options.direction)
             return fail("--capture takes no capture file to read, nor --tree, --ranges or --copy (see --help)");
         if (options.capture.output.empty())
             return fail("--capture needs -w OUT (see --help)");
@@ -220,6 +241,10 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
         return fail("--copy and --tree cannot be combined (see --help)");
     if (options.format && !options.copy)
         return fail("--format goes with --copy or --capture (see --help)");
+    if (options.direction && !options.follow)
+        return fail("--direction goes with --follow (see --help)");
+    if (options.follow && (options.tree || options.copy))
+        return fail("--follow cannot be combined with --tree or --copy (see --help)");
 
     CPacterraDoc doc;
     {
@@ -232,6 +257,9 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
             m_err.flush();
         }
     }
+
+    if (options.follow)
+        return CFollowCommand(m_out, m_err).Run(*doc.GetPacketList(), *options.follow, options.direction, *options.file);
 
     if (options.copy) {
         CLineSink sink;

@@ -4,6 +4,8 @@
 //   pacterra-dump FILE                          the packet list: one line per record, eight TAB-separated texts
 //   pacterra-dump --tree N [--ranges] FILE      the explorer tree of packet number N, one item a line
 //   pacterra-dump --copy OUT [--format F] FILE  load and save again, in the format of OUT's extension or F
+//   pacterra-dump --follow tcp|udp,N [--direction ab|ba] FILE
+//                                               a stream's payload in order (CFollowCommand)
 //   pacterra-dump --capture DEVICE -w OUT [--format F] [--count N] [--seconds S] [--buffer MB] [switches]
 //                                               capture without a window (CHeadlessCapture): saved at the
 //                                               end as ".cap", streamed as pcap or pcapng (OUT "-": pcap on
@@ -11,7 +13,7 @@
 // FILE is a ".cap", pcap or pcapng file, recognised by its content.
 //   pacterra-dump --help
 //
-// Every failure is one line on the error stream and exit status 1.
+// Every failure is one line on the error stream and exit status 1; a stream that --follow does not find is 2.
 #include <iosfwd>
 #include <string>
 #include <vector>
