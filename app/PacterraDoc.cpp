@@ -70,3 +70,19 @@ void CPacterraDoc::Serialize(CArchive& ar)
     m_packets.Serialize(ar, RUNTIME_CLASS(CPacketObj));
     ar.m_pLoadMemory = nullptr;
 }
+
+bool CPacterraDoc::SavePackets(const std::vector<const CPacketObj*>& records, const CString& path)
+{
+    CPacterraDoc copy;
+    copy.OnNewDocument();
+    std::vector<BYTE> bytes;
+    for (const CPacketObj* record : records) {
+        const CWordArray& data = record->GetData();
+        bytes.resize(static_cast<std::size_t>(data.GetSize()));
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<BYTE>(data.GetData()[i]);
+        if (!copy.AddPacket(record->GetId(), bytes.data(), record->GetLength(), record->GetTime(), data.GetSize()))
+            return false;
+    }
+    return copy.OnSaveDocument(path);
+}

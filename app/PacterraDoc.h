@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <ctime>
 #include <optional>
+#include <vector>
 
 class CByteSink;
 class CPacketObj;
@@ -55,6 +56,11 @@ public:
     void LoadCaptureFile(std::FILE* file, const CString& name);
     // Writes the records as pcap or pcapng to `sink`; throws std::runtime_error when a write fails.
     void WriteCaptureFile(CCaptureFormat format, CByteSink& sink) const;
+
+    // Saves copies of the records, in this order, as a capture file of their own (numbers, times and lengths
+    // as they are); this document stays as it is. False when memory ran out or the save failed (which tells
+    // the user why).
+    static bool SavePackets(const std::vector<const CPacketObj*>& records, const CString& path);
 
     bool OnNewDocument() override;
     // Save As in the format of `type` (".cap", ".pcap", ".pcapng"), the current format for any other.

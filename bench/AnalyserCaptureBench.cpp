@@ -2,7 +2,9 @@
 // with the window showing the live list (offscreen) and the buffer setting at 99 (100 MB). Reports the highest
 // rate at which every offered frame is stored with no kernel drop. Needs root (veth pair, capture).
 //
-//   analyser_capture_bench --framegen PATH [--size 64] [--seconds 5] [--steps 4]
+//   analyser_capture_bench --framegen PATH [--size 64] [--seconds 5] [--steps 4] [--filter EXPR]
+//
+// With --filter, the list shows only the rows that match a display filter, judged as they arrive.
 #include "VethRig.h"
 #include "app/PacterraApp.h"
 #include "app/PacterraDoc.h"
@@ -57,15 +59,18 @@ int main(int argc, char** argv)
     QString framegen;
     int size = 64, steps = 4;
     double seconds = 5;
+    QString displayFilter;
     const QStringList args = qapp.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == "--framegen") framegen = args[i + 1];
         else if (args[i] == "--size") size = args[i + 1].toInt();
         else if (args[i] == "--seconds") seconds = args[i + 1].toDouble();
         else if (args[i] == "--steps") steps = args[i + 1].toInt();
+        else if (args[i] == "--filter") displayFilter = args[i + 1];
     }
     if (framegen.isEmpty() || geteuid() != 0) {
-        std::fprintf(stderr, "usage (as root): analyser_capture_bench --framegen PATH [--size 64] [--seconds 5] [--steps 4]\n");
+        std::fprintf(stderr, "usage (as root): analyser_capture_bench --framegen PATH [--size 64] [--seconds 5] [--steps 4] "
+                             "[--filter EXPR]\n");
         return 2;
     }
     Veth veth;
@@ -83,6 +88,10 @@ int main(int argc, char** argv)
     CPacterraView* view = app.GetPacketView();
     auto* doc = static_cast<CPacterraDoc*>(app.GetDocument());
     frame->SendCommand(ID_TOOLS_OTHERS); // the generator's frames carry an EtherType of their own
+    if (!displayFilter.isEmpty() && !view->ApplyDisplayFilter(CString(displayFilter.toStdString()))) {
+        std::fprintf(stderr, "the display filter does not compile\n");
+        return 2;
+    }
     frame->resize(1100, 700);
     frame->show();
 
@@ -119,7 +128,8 @@ int main(int argc, char** argv)
         return t;
     };
 
-    std::printf("frames of %d bytes, %g s per trial, buffer 100 MB\n", size, seconds);
+    std::printf("frames of %d bytes, %g s per trial, buffer 100 MB, display filter '%s'\n", size, seconds,
+                displayFilter.toStdString().c_str());
     const Trial top = run(0);
     double best = top.lossless() ? top.offered : 0, low = 0, high = top.offered;
     if (!top.lossless()) {

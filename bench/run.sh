@@ -7,7 +7,7 @@ cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPACTERRA_TESTS=O
 cmake --build build/bench -j "$(nproc)"
 names=("$@")
 if ((${#names[@]} == 0)); then
-  names=(capture_file decode analyser inspection streams pcap_open)
+  names=(capture_file decode analyser inspection streams filter pcap_open)
 fi
 for name in "${names[@]}"; do
   echo "== $name"
@@ -21,9 +21,15 @@ for name in "${names[@]}"; do
     analyser_capture)
       cmake --build build/bench --target analyser_capture_bench pacterra_framegen
       build/bench/bench/analyser_capture_bench --framegen "$PWD/build/bench/bench/pacterra_framegen" --size 64 --seconds 5
-      build/bench/bench/analyser_capture_bench --framegen "$PWD/build/bench/bench/pacterra_framegen" --size 1514 --seconds 1 ;;
+      build/bench/bench/analyser_capture_bench --framegen "$PWD/build/bench/bench/pacterra_framegen" --size 1514 --seconds 1
+      # With a display filter that every frame passes, judged as the rows arrive.
+      build/bench/bench/analyser_capture_bench --framegen "$PWD/build/bench/bench/pacterra_framegen" --size 64 --seconds 5 \
+        --filter 'not arp and frame.len >= 60' ;;
     streams) taskset -c 0 build/bench/bench/bench_streams ;;
     inspection) QT_QPA_PLATFORM=offscreen taskset -c 0 build/bench/bench/bench_inspection ;;
+    filter)
+      taskset -c 0 build/bench/bench/bench_filter
+      QT_QPA_PLATFORM=offscreen taskset -c 0 build/bench/bench/filter_window_bench 1000000 ;;
     *) echo "unknown benchmark: $name" >&2; exit 2 ;;
   esac
 done

@@ -128,6 +128,38 @@ void CCaptureEngine::SetDeviceListSource(CDeviceListSource* source)
 
 // ---- Capture ----
 
+namespace {
+// Compiles the expression for the handle and sets it; false with libpcap's message.
+bool ApplyKernelFilter(pcap_t* handle, const CString& expression, CString& reason)
+{
+    bpf_program program{};
+    if (pcap_compile(handle, &program, expression.GetString(), 1, PCAP_NETMASK_UNKNOWN) != 0) {
+        reason = pcap_geterr(handle);
+        return false;
+    }
+    const bool set = pcap_setfilter(handle, &program) == 0;
+    if (!set)
+        reason = pcap_geterr(handle);
+    pcap_freecode(&program);
+    return set;
+}
+}
+
+CString CCaptureEngine::CheckKernelFilter(const CString& expression)
+{
+    pcap_t* dead = pcap_open_dead(DLT_EN10MB, kSnapshotLength);
+    if (!dead)
+        return "cannot check the capture filter";
+    CString reason;
+    bpf_program program{};
+    if (pcap_compile(dead, &program, expression.GetString(), 1, PCAP_NETMASK_UNKNOWN) != 0)
+        reason = pcap_geterr(dead);
+    else
+        pcap_freecode(&program);
+    pcap_close(dead);
+    return reason;
+}
+
 void CCaptureEngine::SetNotifyWindow(CPacketReceiver* receiver)
 {
     m_pReceiver.store(receiver, std::memory_order_release);
@@ -141,7 +173,7 @@ bool CCaptureEngine::Start(CString adapterName)
         m_earlierRuns.push_back(std::move(m_pRun));
     JoinEndedRuns(false);
 
-    auto run = std::make_shared<CCaptureRun>(std::move(adapterName), m_openHook);
+    auto run = std::make_shared<CCaptureRun>(std::move(adapterName), m_openHook, m_strKernelFilter);
     try {
         run->m_thread = std::thread(&CCaptureEngine::CaptureThreadProc, this, run);
     } catch (const std::system_error&) {
@@ -234,6 +266,11 @@ void CCaptureEngine::CaptureLoop(const std::shared_ptr<CCaptureRun>& run)
             reason.Format("%s: link type %s is not Ethernet", run->m_strAdapterName.GetString(), linkName);
         else
             reason.Format("%s: link type %d is not Ethernet", run->m_strAdapterName.GetString(), linkType);
+        pcap_close(handle);
+        EndRun(run, reason);
+        return;
+    }
+    if (!run->m_strKernelFilter.IsEmpty() && !ApplyKernelFilter(handle, run->m_strKernelFilter, reason)) {
         pcap_close(handle);
         EndRun(run, reason);
         return;

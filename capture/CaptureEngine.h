@@ -47,6 +47,11 @@ public:
     // Begins a run on the named device; true when its thread was created. Whether the device opens is
     // known only later: a run that ends by itself leaves the engine idle and posts OnCaptureEnded.
     bool Start(CString adapterName);
+    // A kernel capture filter (libpcap's expression language) for later runs, applied to the handle before
+    // any frame is read; empty: none. A run whose filter does not compile on its device ends by itself.
+    void SetKernelFilter(const CString& expression) { m_strKernelFilter = expression; }
+    // libpcap's message for an expression that does not compile for Ethernet; empty when it compiles.
+    static CString CheckKernelFilter(const CString& expression);
     // Ends the current run: waits at most kStopWaitMs for its thread, or not at all from inside the
     // receiver. At most the frame in hand is delivered after it. Always true.
     bool Stop();
@@ -79,6 +84,7 @@ private:
     std::vector<std::shared_ptr<CCaptureRun>> m_earlierRuns; // runs whose thread is not joined yet
     std::atomic<CPacketReceiver*> m_pReceiver{nullptr};
     std::function<void(const CString&)> m_openHook;
+    CString m_strKernelFilter;
     std::unique_ptr<CUiThreadQueue> m_pUiQueue;
     CDeviceListSource* m_pDeviceSource;
     CObList m_adapters{10}; // owned CAdapterInfo records, in the library's order

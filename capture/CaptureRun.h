@@ -13,8 +13,9 @@
 
 class CCaptureRun {
 public:
-    CCaptureRun(CString adapterName, std::function<void(const CString&)> openHook)
-        : m_strAdapterName(std::move(adapterName)), m_openHook(std::move(openHook)) {}
+    CCaptureRun(CString adapterName, std::function<void(const CString&)> openHook, CString kernelFilter = {})
+        : m_strAdapterName(std::move(adapterName)), m_openHook(std::move(openHook)),
+          m_strKernelFilter(std::move(kernelFilter)) {}
     CCaptureRun(const CCaptureRun&) = delete;
     CCaptureRun& operator=(const CCaptureRun&) = delete;
 
@@ -32,6 +33,7 @@ public:
 
     const CString m_strAdapterName;
     const std::function<void(const CString&)> m_openHook; // tests: runs on the thread before the open
+    const CString m_strKernelFilter;                      // a libpcap filter expression; empty: none
     CHandOver m_handOver;
     std::atomic<bool> m_bCapturing{true};  // what IsCapturing reports while this is the current run
     std::atomic<DWORD> m_nFramesRead{0};

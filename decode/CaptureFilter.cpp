@@ -45,3 +45,16 @@ bool CCaptureFilter::IsPortFiltered(const BYTE* bytes, int length) const
         || (m_bPortFtp && either(21)) || (m_bPortTelnet && either(23));
     return !keep;
 }
+
+std::span<const CCaptureSwitch> GetCaptureSwitches()
+{
+    using F = CCaptureFilter;
+    static const CCaptureSwitch kSwitches[] = {
+        {&F::m_bFilterArp, false, "--drop-arp", true},       {&F::m_bFilterIcmp, false, "--drop-icmp", true},
+        {&F::m_bFilterTcp, false, "--drop-tcp", true},       {&F::m_bFilterUdp, false, "--drop-udp", true},
+        {&F::m_bFilterOthers, false, "--keep-others", false}, {&F::m_bPortHttp, true, "--only-http", true},
+        {&F::m_bPortSmtp, true, "--only-smtp", true},        {&F::m_bPortPop3, true, "--only-pop3", true},
+        {&F::m_bPortFtp, true, "--only-ftp", true},          {&F::m_bPortTelnet, true, "--only-telnet", true},
+    };
+    return kSwitches;
+}

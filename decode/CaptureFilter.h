@@ -4,6 +4,8 @@
 // length). A frame too short for those bytes is judged as if they were absent.
 #include "framework/Types.h"
 
+#include <span>
+
 class CCaptureFilter {
 public:
     // Protocol switches: on discards that kind of frame.
@@ -25,3 +27,15 @@ public:
     bool IsProtocolFiltered(const BYTE* bytes, int length) const;
     bool IsPortFiltered(const BYTE* bytes, int length) const;
 };
+
+// The ten switches as one table, in the order of the window's popups (the five protocol switches, then the
+// five ports): the window's commands and check marks, pacterra-dump's options and the fuzzer read it.
+struct CCaptureSwitch {
+    bool CCaptureFilter::*member;
+    bool isPort;
+    // pacterra-dump's option, and the value it gives the switch.
+    const char* option;
+    bool optionValue;
+};
+
+std::span<const CCaptureSwitch> GetCaptureSwitches();

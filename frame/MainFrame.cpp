@@ -25,6 +25,8 @@ public:
 };
 
 constexpr int kCounterPaneWidth = 80;
+// The pane after the three counters, shown only while a display filter is applied.
+constexpr int kDisplayedPane = 4;
 }
 
 CMainFrame::CMainFrame(QWidget* parent) : CFrameWnd(parent), m_strProgramDir(QCoreApplication::applicationDirPath())
@@ -34,12 +36,18 @@ CMainFrame::CMainFrame(QWidget* parent) : CFrameWnd(parent), m_strProgramDir(QCo
     setWindowIcon(AppIcon());
     for (UINT id : std::initializer_list<UINT>{ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW,
                     ID_FILE_PRINT_SETUP, ID_FILE_MRU_FILE1, ID_APP_EXIT, ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR,
-                    ID_APP_ABOUT, ID_HELP, ID_START_CAPTURE, ID_STOP_CAPTURE, ID_VIEW_ADAPTERS})
+                    ID_APP_ABOUT, ID_HELP, ID_START_CAPTURE, ID_STOP_CAPTURE, ID_VIEW_ADAPTERS,
+                    ID_FILE_EXPORT_DISPLAYED, ID_EDIT_FIND_PACKET, ID_EDIT_FIND_NEXT, ID_EDIT_FIND_PREVIOUS,
+                    ID_EDIT_GOTO_PACKET})
         SetCommandPrompt(id, CommandPrompt(id));
     SetAccelerator(ID_FILE_NEW, QKeySequence(Qt::CTRL | Qt::Key_N));
     SetAccelerator(ID_FILE_OPEN, QKeySequence(Qt::CTRL | Qt::Key_O));
     SetAccelerator(ID_FILE_SAVE, QKeySequence(Qt::CTRL | Qt::Key_S));
     SetAccelerator(ID_FILE_PRINT, QKeySequence(Qt::CTRL | Qt::Key_P));
+    SetAccelerator(ID_EDIT_FIND_PACKET, QKeySequence(Qt::CTRL | Qt::Key_F));
+    SetAccelerator(ID_EDIT_FIND_NEXT, QKeySequence(Qt::Key_F3));
+    SetAccelerator(ID_EDIT_FIND_PREVIOUS, QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    SetAccelerator(ID_EDIT_GOTO_PACKET, QKeySequence(Qt::CTRL | Qt::Key_G));
     RegisterFilterCommands();
     SetupPaneCommands();
 }
@@ -49,14 +57,15 @@ CMainFrame::~CMainFrame() = default;
 bool CMainFrame::OnCreate()
 {
     LoadMenu(MainMenu());
-    if (!CreateToolBar() || !CreateDialogBar() || !CreateStatusBar())
+    if (!CreateToolBar() || !CreateDialogBar() || !CreateFilterBars() || !CreateStatusBar())
         return false;
     if (!CreatePanes())
         return false;
     // Panes 1 to 3 hold the counters; wide enough for seven digits in this font.
     const int width = std::max(kCounterPaneWidth, fontMetrics().horizontalAdvance(QStringLiteral("Captured: 0000000")) + 10);
-    for (int pane = 1; pane <= 3; ++pane)
+    for (int pane = 1; pane <= kDisplayedPane; ++pane)
         m_pStatusBar->SetPaneInfo(pane, ID_SEPARATOR, 0, width);
+    HideDisplayedCount();
     DockPanes();
     SetUpBarButtons();
     return true;
@@ -126,8 +135,8 @@ bool CMainFrame::CreateDialogBar()
 bool CMainFrame::CreateStatusBar()
 {
     m_pStatusBar = new CStatusBar(this);
-    const UINT indicators[] = {ID_SEPARATOR, ID_SEPARATOR, ID_SEPARATOR, ID_SEPARATOR};
-    if (!m_pStatusBar->SetIndicators(indicators, 4))
+    const UINT indicators[] = {ID_SEPARATOR, ID_SEPARATOR, ID_SEPARATOR, ID_SEPARATOR, ID_SEPARATOR};
+    if (!m_pStatusBar->SetIndicators(indicators, 5))
         return false;
     setStatusBar(m_pStatusBar);
     m_pStatusBar->SetIdleText(kIdleMessage);
@@ -153,6 +162,24 @@ void CMainFrame::SetCapturedCount(int count)
     CString text;
     text.Format("Captured: %d", count);
     m_pStatusBar->SetPaneText(3, text, true);
+}
+
+void CMainFrame::SetDisplayedCount(int count)
+{
+    CString text;
+    text.Format("Displayed: %d", count);
+    m_pStatusBar->SetPaneText(kDisplayedPane, text, true);
+    m_pStatusBar->ShowPane(kDisplayedPane, true);
+}
+
+void CMainFrame::HideDisplayedCount()
+{
+    m_pStatusBar->ShowPane(kDisplayedPane, false);
+}
+
+bool CMainFrame::IsDisplayedCountShown() const
+{
+    return m_pStatusBar->IsPaneShown(kDisplayedPane);
 }
 
 void CMainFrame::FillAdapterCombo(const CStringArray& descriptions)

@@ -9,7 +9,10 @@
 #include <QString>
 
 class CAdapterComboBox;
+class CDisplayFilterBar;
+class CFindPacketBar;
 class CImageButton;
+class CKitMenu;
 class CPacketExplorerBar;
 class CPacketOutputBar;
 class QTreeWidgetItem;
@@ -28,6 +31,16 @@ public:
     void SetBufferUsage(int percent);
     void SetFilteredCount(int count);
     void SetCapturedCount(int count);
+
+    // "Displayed: N", shown while a display filter is applied.
+    void SetDisplayedCount(int count);
+    void HideDisplayedCount();
+    bool IsDisplayedCountShown() const;
+
+    // The display filter bar and the find bar (MainFrameFilter.cpp). The bars' commands go to the view.
+    CDisplayFilterBar* GetDisplayFilterBar() const { return m_pDisplayFilterBar; }
+    CFindPacketBar* GetFindBar() const { return m_pFindBar; }
+    QToolBar* GetFindBand() const { return m_wndFindBand; }
 
     // Adapter combo box.
     void FillAdapterCombo(const CStringArray& descriptions);
@@ -76,30 +89,13 @@ public:
 protected:
     bool OnWindowMessage(CWindowMessageEvent* message) override;
 
-    // Filter commands: the popups of the "Packet Filter" and "Ports" buttons, Tools > "Pachet Filter".
-    void OnPopupArp() { m_filter.m_bFilterArp = !m_filter.m_bFilterArp; }
-    void OnPopupIcmp() { m_filter.m_bFilterIcmp = !m_filter.m_bFilterIcmp; }
-    void OnPopupTcp() { m_filter.m_bFilterTcp = !m_filter.m_bFilterTcp; }
-    void OnPopupUdp() { m_filter.m_bFilterUdp = !m_filter.m_bFilterUdp; }
-    void OnPopupOthers() { m_filter.m_bFilterOthers = !m_filter.m_bFilterOthers; }
-    void OnPortHttp() { m_filter.m_bPortHttp = !m_filter.m_bPortHttp; }
-    void OnPortSmtp() { m_filter.m_bPortSmtp = !m_filter.m_bPortSmtp; }
-    void OnPortPop3() { m_filter.m_bPortPop3 = !m_filter.m_bPortPop3; }
-    void OnPortFtp() { m_filter.m_bPortFtp = !m_filter.m_bPortFtp; }
-    void OnPortTelnet() { m_filter.m_bPortTelnet = !m_filter.m_bPortTelnet; }
-    void OnFilterArp() { m_filter.m_bFilterArp = !m_filter.m_bFilterArp; }
-    void OnFilterIcmp() { m_filter.m_bFilterIcmp = !m_filter.m_bFilterIcmp; }
-    void OnFilterTcp() { m_filter.m_bFilterTcp = !m_filter.m_bFilterTcp; }
-    void OnFilterUdp() { m_filter.m_bFilterUdp = !m_filter.m_bFilterUdp; }
-    void OnFilterOthers() { m_filter.m_bFilterOthers = !m_filter.m_bFilterOthers; }
-    void OnUpdateFilterArp(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_filter.m_bFilterArp); }
-    void OnUpdateFilterIcmp(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_filter.m_bFilterIcmp); }
-    void OnUpdateFilterTcp(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_filter.m_bFilterTcp); }
-    void OnUpdateFilterUdp(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_filter.m_bFilterUdp); }
-    void OnUpdateFilterOthers(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_filter.m_bFilterOthers); }
+    // Filter commands: the popups of the "Packet Filter" and "Ports" buttons, Tools > "Pachet Filter"; each
+    // flips its switch of the capture switch table.
+    void OnToggleSwitch(bool CCaptureFilter::*member) { m_filter.*member = !(m_filter.*member); }
     // Check marks of a button's popup, just before it drops down; wParam is the popup (a CKitMenu).
     LRESULT OnInitProtocolMenu(WPARAM wParam, LPARAM lParam);
     LRESULT OnInitPortMenu(WPARAM wParam, LPARAM lParam);
+    void SetSwitchChecks(CKitMenu* menu, bool ports) const;
     // Commands 1004 and 1005: the buttons open their popups themselves.
     void OnBarButton() {}
 
@@ -114,6 +110,7 @@ private:
     bool CreateToolBar();
     bool CreateDialogBar();
     bool CreateStatusBar();
+    bool CreateFilterBars();
     void RegisterFilterCommands();
     void SetUpBarButtons();
 
@@ -124,6 +121,10 @@ private:
     CImageButton* m_btnFilter = nullptr;
     CImageButton* m_btnPorts = nullptr;
     QString m_strProgramDir;
+    CDisplayFilterBar* m_pDisplayFilterBar = nullptr;
+    CFindPacketBar* m_pFindBar = nullptr;
+    QToolBar* m_wndFilterBand = nullptr;
+    QToolBar* m_wndFindBand = nullptr;
 
     // Docking panes: steps 6, 7 and 9 of the creation, the View commands.
     bool CreatePanes();

@@ -24,31 +24,40 @@ void SetCheck(CKitMenu* menu, UINT id, bool on)
 {
     menu->CheckMenuItem(id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
 }
+
+// The commands of a popup's switches follow one another in the order of the switch table.
+static_assert(ID_FILTER_OTHERS - ID_FILTER_ARP == 4 && ID_TOOLS_OTHERS - ID_TOOLS_ARP == 4
+              && ID_PORT_TELNET - ID_PORT_HTTP == 4);
+
+// The switch's place among the switches of its popup.
+UINT PlaceInPopup(std::size_t index)
+{
+    const auto switches = GetCaptureSwitches();
+    UINT place = 0;
+    for (std::size_t i = 0; i < index; ++i)
+        place += switches[i].isPort == switches[index].isPort;
+    return place;
+}
+
+UINT PopupCommand(std::size_t index)
+{
+    return (GetCaptureSwitches()[index].isPort ? ID_PORT_HTTP : ID_FILTER_ARP) + PlaceInPopup(index);
+}
 }
 
 void CMainFrame::RegisterFilterCommands()
 {
-    OnCommand(ID_FILTER_ARP, [this] { OnPopupArp(); });
-    OnCommand(ID_FILTER_ICMP, [this] { OnPopupIcmp(); });
-    OnCommand(ID_FILTER_TCP, [this] { OnPopupTcp(); });
-    OnCommand(ID_FILTER_UDP, [this] { OnPopupUdp(); });
-    OnCommand(ID_FILTER_OTHERS, [this] { OnPopupOthers(); });
-    OnCommand(ID_PORT_HTTP, [this] { OnPortHttp(); });
-    OnCommand(ID_PORT_SMTP, [this] { OnPortSmtp(); });
-    OnCommand(ID_PORT_POP3, [this] { OnPortPop3(); });
-    OnCommand(ID_PORT_FTP, [this] { OnPortFtp(); });
-    OnCommand(ID_PORT_TELNET, [this] { OnPortTelnet(); });
-
-    OnCommand(ID_TOOLS_ARP, [this] { OnFilterArp(); });
-    OnCommand(ID_TOOLS_ICMP, [this] { OnFilterIcmp(); });
-    OnCommand(ID_TOOLS_TCP, [this] { OnFilterTcp(); });
-    OnCommand(ID_TOOLS_UDP, [this] { OnFilterUdp(); });
-    OnCommand(ID_TOOLS_OTHERS, [this] { OnFilterOthers(); });
-    OnUpdateCommand(ID_TOOLS_ARP, [this](CCmdUI* ui) { OnUpdateFilterArp(ui); });
-    OnUpdateCommand(ID_TOOLS_ICMP, [this](CCmdUI* ui) { OnUpdateFilterIcmp(ui); });
-    OnUpdateCommand(ID_TOOLS_TCP, [this](CCmdUI* ui) { OnUpdateFilterTcp(ui); });
-    OnUpdateCommand(ID_TOOLS_UDP, [this](CCmdUI* ui) { OnUpdateFilterUdp(ui); });
-    OnUpdateCommand(ID_TOOLS_OTHERS, [this](CCmdUI* ui) { OnUpdateFilterOthers(ui); });
+    const auto switches = GetCaptureSwitches();
+    for (std::size_t i = 0; i < switches.size(); ++i) {
+        bool CCaptureFilter::*member = switches[i].member;
+        OnCommand(PopupCommand(i), [this, member] { OnToggleSwitch(member); });
+        // The protocol switches are in the Tools menu too.
+        if (switches[i].isPort)
+            continue;
+        const UINT tools = ID_TOOLS_ARP + PlaceInPopup(i);
+        OnCommand(tools, [this, member] { OnToggleSwitch(member); });
+        OnUpdateCommand(tools, [this, member](CCmdUI* ui) { ui->SetCheck(m_filter.*member); });
+    }
 
     // Without a handler the bar's buttons would count as commands nobody serves.
     OnCommand(IDC_FILTER, [this] { OnBarButton(); });
@@ -75,28 +84,24 @@ void CMainFrame::SetUpBarButtons()
 
 LRESULT CMainFrame::OnInitProtocolMenu(WPARAM wParam, LPARAM)
 {
-    auto* menu = reinterpret_cast<CKitMenu*>(wParam);
-    if (!menu)
-        return 0;
-    SetCheck(menu, ID_FILTER_ARP, m_filter.m_bFilterArp);
-    SetCheck(menu, ID_FILTER_ICMP, m_filter.m_bFilterIcmp);
-    SetCheck(menu, ID_FILTER_TCP, m_filter.m_bFilterTcp);
-    SetCheck(menu, ID_FILTER_UDP, m_filter.m_bFilterUdp);
-    SetCheck(menu, ID_FILTER_OTHERS, m_filter.m_bFilterOthers);
+    SetSwitchChecks(reinterpret_cast<CKitMenu*>(wParam), false);
     return 0;
 }
 
 LRESULT CMainFrame::OnInitPortMenu(WPARAM wParam, LPARAM)
 {
-    auto* menu = reinterpret_cast<CKitMenu*>(wParam);
-    if (!menu)
-        return 0;
-    SetCheck(menu, ID_PORT_HTTP, m_filter.m_bPortHttp);
-    SetCheck(menu, ID_PORT_SMTP, m_filter.m_bPortSmtp);
-    SetCheck(menu, ID_PORT_POP3, m_filter.m_bPortPop3);
-    SetCheck(menu, ID_PORT_FTP, m_filter.m_bPortFtp);
-    SetCheck(menu, ID_PORT_TELNET, m_filter.m_bPortTelnet);
+    SetSwitchChecks(reinterpret_cast<CKitMenu*>(wParam), true);
     return 0;
+}
+
+void CMainFrame::SetSwitchChecks(CKitMenu* menu, bool ports) const
+{
+    if (!menu)
+        return;
+    const auto switches = GetCaptureSwitches();
+    for (std::size_t i = 0; i < switches.size(); ++i)
+        if (switches[i].isPort == ports)
+            SetCheck(menu, PopupCommand(i), m_filter.*switches[i].member);
 }
 
 QString CMainFrame::FindHelpFile(const QString& programDir)

@@ -2,7 +2,10 @@
 
 #include "app/PacketObj.h"
 #include "decode/RowTexts.h"
+#include "filter/DisplayFilter.h"
 #include "res/analyser/Artwork.h"
+
+#include <algorithm>
 
 const char* const CPacketListModel::kHeaders[kColumns] = {
     "ID         ", "Time Stamp      ", "Len    ", "MAC Source       ",
@@ -25,7 +28,8 @@ void CPacketListModel::AppendRow(const CPacketObj* packet, int number, const CSt
 
 bool CPacketListModel::Flush()
 {
-    const int total = GetRowCount();
+    JudgeNewRows();
+    const int total = m_pFilter ? static_cast<int>(m_shown.size()) : GetRowCount();
     if (m_visible == total)
         return false;
     beginInsertRows(QModelIndex(), m_visible, total - 1);
@@ -34,14 +38,105 @@ bool CPacketListModel::Flush()
     return true;
 }
 
+void CPacketListModel::JudgeNewRows()
+{
+    if (!m_pFilter) {
+        m_judged = GetRowCount();
+        return;
+    }
+    for (; m_judged < GetRowCount(); ++m_judged)
+        if (RowMatches(*m_pFilter, m_judged))
+            m_shown.push_back(m_judged);
+}
+
+// `row` here counts all rows.
+bool CPacketListModel::RowMatches(const CDisplayFilter& filter, int row) const
+{
+    if (const CPacketObj* packet = m_rows[static_cast<std::size_t>(row)])
+        return filter.Matches(*packet);
+    // A row without a record has its number and wire length only.
+    const Unstored& u = m_unstored.at(row);
+    return filter.Matches(nullptr, 0, u.number, u.length);
+}
+
+void CPacketListModel::SetDisplayFilter(const CDisplayFilter* filter)
+{
+    beginResetModel();
+    m_pFilter = filter;
+    m_shown.clear();
+    m_judged = 0;
+    JudgeNewRows();
+    m_visible = m_pFilter ? static_cast<int>(m_shown.size()) : GetRowCount();
+    m_cachedRow = -1;
+    endResetModel();
+}
+
 void CPacketListModel::RemoveAll()
 {
     beginResetModel();
     m_rows.clear();
     m_unstored.clear();
+    m_shown.clear();
+    m_judged = 0;
     m_visible = 0;
     m_cachedRow = -1;
     endResetModel();
+}
+
+int CPacketListModel::GetSourceRow(int row) const
+{
+    if (row < 0 || row >= m_visible)
+        return -1;
+    return m_pFilter ? m_shown[static_cast<std::size_t>(row)] : row;
+}
+
+int CPacketListModel::GetDisplayedRow(int sourceRow) const
+{
+    if (!m_pFilter)
+        return sourceRow >= 0 && sourceRow < m_visible ? sourceRow : -1;
+    const auto end = m_shown.begin() + m_visible;
+    const auto it = std::lower_bound(m_shown.begin(), end, sourceRow);
+    return it != end && *it == sourceRow ? static_cast<int>(it - m_shown.begin()) : -1;
+}
+
+const CPacketObj* CPacketListModel::GetRecordAt(int row) const
+{
+    const int source = GetSourceRow(row);
+    return source < 0 ? nullptr : m_rows[static_cast<std::size_t>(source)];
+}
+
+int CPacketListModel::GetNumberAt(int row) const
+{
+    const int source = GetSourceRow(row);
+    if (source < 0)
+        return 0;
+    const CPacketObj* packet = m_rows[static_cast<std::size_t>(source)];
+    return packet ? packet->GetId() : m_unstored.at(source).number;
+}
+
+int CPacketListModel::FindNumber(int number) const
+{
+    for (int row = 0; row < m_visible; ++row)
+        if (GetNumberAt(row) == number)
+            return row;
+    return -1;
+}
+
+int CPacketListModel::FindRow(const CDisplayFilter& filter, int from, bool forward, bool* wrapped) const
+{
+    if (wrapped)
+        *wrapped = false;
+    const int count = m_visible;
+    for (int step = 1; step <= count; ++step) {
+        const int ahead = forward ? from + step : from - step;
+        const int row = ((ahead % count) + count) % count;
+        if (RowMatches(filter, GetSourceRow(row))) {
+            if (wrapped)
+                *wrapped = forward ? ahead >= count : ahead < 0;
+            return row;
+        }
+    }
+    return -1;
 }
 
 void CPacketListModel::SetColors(COLORREF background, COLORREF text)
@@ -52,6 +147,7 @@ void CPacketListModel::SetColors(COLORREF background, COLORREF text)
         emit dataChanged(index(0, 0), index(m_visible - 1, kColumns - 1), {Qt::BackgroundRole, Qt::ForegroundRole});
 }
 
+// `row` here counts all rows.
 const CRowTexts& CPacketListModel::RowTexts(int row) const
 {
     if (row != m_cachedRow) {
@@ -62,9 +158,10 @@ const CRowTexts& CPacketListModel::RowTexts(int row) const
     return *m_cachedTexts;
 }
 
-CString CPacketListModel::GetItemText(int row, int column) const
+CString CPacketListModel::GetItemText(int displayed, int column) const
 {
-    if (row < 0 || row >= GetRowCount() || column < 0 || column >= kColumns)
+    const int row = GetSourceRow(displayed);
+    if (row < 0 || column < 0 || column >= kColumns)
         return {};
     const CPacketObj* packet = m_rows[static_cast<std::size_t>(row)];
     CString text;

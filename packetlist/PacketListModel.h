@@ -2,6 +2,9 @@
 // CPacketListModel: the packet list's rows. A row is one pointer to its record; the texts are computed when
 // the row is shown, by the same functions for live and rebuilt rows. Appended rows wait until Flush, so a
 // burst of frames costs one insertion for the view.
+//
+// With a display filter, the view's rows are the matching rows only: the model keeps every row and, in file
+// order, the positions of those displayed. Rows arriving later are judged when they are flushed.
 #include "framework/String.h"
 #include "framework/ui/Gdi.h"
 
@@ -11,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+class CDisplayFilter;
 class CPacketObj;
 class CRowTexts;
 
@@ -29,11 +33,33 @@ public:
     void AppendRow(const CPacketObj* packet, int number, const CString& time, int length);
     // Adds a row for a stored record.
     void AppendRow(const CPacketObj* packet) { m_rows.push_back(packet); }
-    // Makes every appended row visible; true when there were any.
+    // Makes every appended row that passes the filter visible; true when there were any.
     bool Flush();
     void RemoveAll();
+    // Every row, displayed or not, flushed or not: the next row gets number GetRowCount() + 1.
     int GetRowCount() const { return static_cast<int>(m_rows.size()); }
-    // The text of a cell, as the list shows it.
+
+    // Shows only the rows that match (the filter must outlive its use here; null: every row). Flushes first.
+    void SetDisplayFilter(const CDisplayFilter* filter);
+    const CDisplayFilter* GetDisplayFilter() const { return m_pFilter; }
+    // The rows the view shows.
+    int GetDisplayedCount() const { return m_visible; }
+    // The record of a displayed row; null when the row has none (the document could not store it).
+    const CPacketObj* GetRecordAt(int row) const;
+    // The packet number of a displayed row.
+    int GetNumberAt(int row) const;
+    // A displayed row's position among all rows, and back (-1: not displayed).
+    int GetSourceRow(int row) const;
+    int GetDisplayedRow(int sourceRow) const;
+    // The displayed row of the first packet numbered `number`, or -1.
+    int FindNumber(int number) const;
+    // The next displayed row after `from` (before it when !forward) that `filter` matches, wrapping round the
+    // list; -1 when none does. `wrapped` tells whether the search went past an end.
+    int FindRow(const CDisplayFilter& filter, int from, bool forward, bool* wrapped = nullptr) const;
+    // Whether row `row`, counted among all rows, matches.
+    bool RowMatches(const CDisplayFilter& filter, int row) const;
+
+    // The text of a cell of a displayed row, as the list shows it.
     CString GetItemText(int row, int column) const;
 
     void SetColors(COLORREF background, COLORREF text);
@@ -49,8 +75,15 @@ private:
     struct Unstored { CString time; int length; int number; };
     const CRowTexts& RowTexts(int row) const;
 
+    // Judges rows [m_judged, end) and queues the matching ones for display.
+    void JudgeNewRows();
+
     std::vector<const CPacketObj*> m_rows;
-    int m_visible = 0; // rows the view knows of
+    int m_visible = 0; // displayed rows the view knows of
+    const CDisplayFilter* m_pFilter = nullptr;
+    // With a filter: the positions in m_rows of the displayed rows, ascending, and how many rows were judged.
+    std::vector<int> m_shown;
+    int m_judged = 0;
     std::unordered_map<int, Unstored> m_unstored;
     QColor m_background = Qt::white;
     QColor m_text = Qt::black;

@@ -36,6 +36,7 @@ CPacterraView::CPacterraView(CMainFrame* frame, QWidget* parent)
     OnCommand(ID_STOP_CAPTURE, [this] { OnStopCapture(); });
     OnUpdateCommand(ID_STOP_CAPTURE, [this](CCmdUI* ui) { ui->Enable(m_engine.IsCapturing()); });
     SetupPrinting();
+    SetupFilterCommands();
 
     OnCommand(ID_SETUP, [this] { OnSetup(); });
     OnCommand(ID_VIEW_ADAPTERS, [this] { OnViewAdapters(); });
@@ -56,10 +57,17 @@ void CPacterraView::OnClickList()
     int first = rows.first().row();
     for (const QModelIndex& index : rows)
         first = std::min(first, index.row());
-    // The packet number is the row's position + 1, not the text of its "ID" column.
-    const int number = first + 1;
+    // The complete list: the packet number is the row's position + 1, not the text of its "ID" column. A
+    // filtered list no longer numbers its rows by position: there the row shows its own record.
+    int number = first + 1;
     CWordArray data;
-    GetDocument()->GetPacketData(number, &data);
+    if (!IsDisplayFiltered()) {
+        GetDocument()->GetPacketData(number, &data);
+    } else {
+        number = m_pModel->GetNumberAt(first);
+        if (const CPacketObj* record = m_pModel->GetRecordAt(first))
+            record->CopyData(&data);
+    }
     m_nShownRow = first;
     m_pFrame->ShowPacket(number, data);
 }
@@ -147,6 +155,8 @@ void CPacterraView::RebuildList()
         m_pModel->AppendRow(packet);
     }
     m_pModel->Flush();
+    if (IsDisplayFiltered())
+        m_pFrame->SetDisplayedCount(m_pModel->GetDisplayedCount());
 }
 
 void CPacterraView::OnStartCapture()
@@ -252,6 +262,8 @@ void CPacterraView::FlushPending()
     const bool atEnd = bar->value() >= bar->maximum();
     if (m_pModel->Flush() && atEnd)
         scrollToBottom();
+    if (IsDisplayFiltered())
+        m_pFrame->SetDisplayedCount(m_pModel->GetDisplayedCount());
     if (m_bCountersDirty)
         ShowCounters();
     if (!m_engine.IsCapturing())

@@ -3,6 +3,7 @@
 // captured frame, and carries the capture commands.
 #include "capture/CaptureEngine.h"
 #include "capture/PacketReceiver.h"
+#include "filter/DisplayFilter.h"
 #include "framework/ui/View.h"
 #include "framework/ui/ViewPrinting.h"
 #include "packetlist/PacketArrival.h"
@@ -13,6 +14,7 @@
 class CMainFrame;
 class CPacketListModel;
 class CPacterraDoc;
+class CPacketObj;
 class QTimer;
 
 class CPacterraView : public QTableView, public CView, public CPacketReceiver, public CArrivalHost,
@@ -51,6 +53,28 @@ public:
     // Shows every row appended so far and the latest counters; runs on a timer during a capture.
     void FlushPending();
 
+    // The display filter, find and go-to (PacterraViewFilter.cpp).
+    // Shows only the rows that match `expression` (every row when it is empty); false, with the error in the
+    // message pane, when it does not compile. The selected packet stays selected while it matches.
+    bool ApplyDisplayFilter(const CString& expression);
+    void ClearDisplayFilter();
+    bool IsDisplayFiltered() const;
+    // Edit > "Find Packet...": opens the find bar.
+    void OnFindPacket();
+    // Selects and shows the next (previous) displayed row that the find bar's query matches, wrapping round
+    // with a message; false when none matches or the query is wrong.
+    bool OnFindNext(bool forward);
+    // Edit > "Go to Packet...": asks for a number and selects that packet.
+    void OnGoToPacket();
+    // Selects and shows the displayed row of packet `number`; false, with a message, when it has none.
+    bool GoToPacket(int number);
+    // File > "Export Displayed...": asks for a name and saves the displayed packets there.
+    void OnExportDisplayed();
+    // The records of the displayed rows, in list order (rows without a record are left out).
+    std::vector<const CPacketObj*> GetDisplayedRecords() const;
+    // Selects the displayed row, scrolls it into view and shows its packet.
+    void SelectRow(int row);
+
     // CPacketReceiver
     void OnPacketArrived(const pcap_pkthdr* header, const BYTE* data) override;
     void OnCaptureEnded(const CString& reason) override;
@@ -74,6 +98,9 @@ public:
 
 private:
     void ShowCounters();
+    void SetupFilterCommands();
+    // The selected row, or -1.
+    int GetSelectedRow() const;
     // The print commands, and the list and titles the printer uses until the next initial update.
     void SetupPrinting();
     void InitPrinting();
@@ -90,6 +117,8 @@ private:
     int m_nShownCaptured = 0, m_nShownFiltered = 0, m_nShownUsage = 0;
 
     CPacketListPrinter m_printer;
+    // The applied display filter; the model refers to it while the list is filtered.
+    CDisplayFilter m_displayFilter;
     // The row whose packet the panes show (-1: none), so a click and the selection change it causes show once.
     int m_nShownRow = -1;
 };

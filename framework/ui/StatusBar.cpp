@@ -57,3 +57,14 @@ void CStatusBar::SetIdleText(const CString& text)
 {
     SetPaneText(0, text);
 }
+
+void CStatusBar::ShowPane(int index, bool show)
+{
+    if (index > 0 && index < GetCount())
+        m_panes[static_cast<std::size_t>(index)]->setVisible(show);
+}
+
+bool CStatusBar::IsPaneShown(int index) const
+{
+    return index >= 0 && index < GetCount() && !m_panes[static_cast<std::size_t>(index)]->isHidden();
+}

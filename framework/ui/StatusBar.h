@@ -21,6 +21,8 @@ public:
     void SetPaneInfo(int index, UINT id, UINT style, int width);
     bool SetPaneText(int index, const CString& text, bool update = true);
     CString GetPaneText(int index) const;
+    void ShowPane(int index, bool show);
+    bool IsPaneShown(int index) const;
     // The message pane's text when no prompt is showing.
     void SetIdleText(const CString& text);
 

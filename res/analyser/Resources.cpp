@@ -17,6 +17,7 @@ CMenuTemplate MainMenu()
             {"&Open...\tCtrl+O", ID_FILE_OPEN},
             {"&Save\tCtrl+S", ID_FILE_SAVE},
             {"Save &As...", ID_FILE_SAVE_AS},
+            {"&Export Displayed...", ID_FILE_EXPORT_DISPLAYED},
             sep,
             {"&Print...\tCtrl+P", ID_FILE_PRINT},
             {"Print Pre&view", ID_FILE_PRINT_PREVIEW},
@@ -25,6 +26,13 @@ CMenuTemplate MainMenu()
             {"Recent File", ID_FILE_MRU_FILE1},
             sep,
             {"E&xit", ID_APP_EXIT},
+        }},
+        {"&Edit", 0, MF_POPUP, {
+            {"&Find Packet...\tCtrl+F", ID_EDIT_FIND_PACKET},
+            {"Find &Next\tF3", ID_EDIT_FIND_NEXT},
+            {"Find &Previous\tShift+F3", ID_EDIT_FIND_PREVIOUS},
+            sep,
+            {"&Go to Packet...\tCtrl+G", ID_EDIT_GOTO_PACKET},
         }},
         {"&View", 0, MF_POPUP, {
             {"&Toolbar", ID_VIEW_TOOLBAR},
@@ -71,6 +79,11 @@ CString CommandPrompt(UINT id)
         {ID_START_CAPTURE, "Start packets capturing"},
         {ID_STOP_CAPTURE, "Stop packets capturing"},
         {ID_VIEW_ADAPTERS, "View all network adapters"},
+        {ID_FILE_EXPORT_DISPLAYED, "Save the packets the list shows to a capture file of their own"},
+        {ID_EDIT_FIND_PACKET, "Find a packet by expression, hex bytes or text"},
+        {ID_EDIT_FIND_NEXT, "Select the next packet that matches"},
+        {ID_EDIT_FIND_PREVIOUS, "Select the previous packet that matches"},
+        {ID_EDIT_GOTO_PACKET, "Select a packet by its number"},
     };
     const auto it = prompts.find(id);
     return it == prompts.end() ? CString() : CString(it->second);

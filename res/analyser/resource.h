@@ -68,6 +68,14 @@ enum : UINT {
     ID_PORT_POP3 = 32792,
     ID_PORT_FTP = 32793,
     ID_PORT_TELNET = 32794,
+    // The display filter, find and go-to.
+    ID_FILE_EXPORT_DISPLAYED = 32795,
+    ID_EDIT_FIND_PACKET = 32796,
+    ID_EDIT_FIND_NEXT = 32797,
+    ID_EDIT_FIND_PREVIOUS = 32798,
+    ID_EDIT_GOTO_PACKET = 32799,
+    ID_DISPLAY_FILTER_APPLY = 32800,
+    ID_DISPLAY_FILTER_CLEAR = 32801,
 };
 
 // Private window messages.

@@ -251,6 +251,8 @@ TEST_F(Inspection, TreeColoursComeFromTheProfile)
     EXPECT_EQ(Tree()->palette().color(QPalette::Text), QColor(255, 255, 0));
     FeedMixed();
     ClickRow(0);
+    // Only the top items, so that the corner shows the background whatever the window's bars leave of the pane.
+    Tree()->collapseAll();
     const QImage shot = Tree()->viewport()->grab().toImage();
     EXPECT_EQ(QColor(shot.pixel(shot.width() - 2, shot.height() - 2)), QColor(0, 0, 64));
     // The profile's folder is fixed once per process: later tests get the defaults back.

@@ -63,6 +63,8 @@ public:
 
     bool Send(int sequence, int payloadLength = 64);
     const std::string& Token() const { return m_token; }
+    // The UDP port the datagrams go to.
+    unsigned short Port() const { return m_port; }
     // The sequence number in a captured frame of ours, or -1 when the frame is not ours.
     int SequenceOf(const std::vector<BYTE>& frame) const;
     // Ethernet + IPv4 + UDP in front of the payload on loopback.

@@ -33,14 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int n = static_cast<int>(frame.size());
 
     CCaptureFilter filter;
-    bool CCaptureFilter::*const flags[] = {
-        &CCaptureFilter::m_bFilterArp, &CCaptureFilter::m_bFilterIcmp, &CCaptureFilter::m_bFilterTcp,
-        &CCaptureFilter::m_bFilterUdp, &CCaptureFilter::m_bFilterOthers, &CCaptureFilter::m_bPortHttp,
-        &CCaptureFilter::m_bPortSmtp, &CCaptureFilter::m_bPortPop3, &CCaptureFilter::m_bPortFtp,
-        &CCaptureFilter::m_bPortTelnet,
-    };
-    for (int i = 0; i < 10; ++i)
-        filter.*flags[i] = (switches >> i & 1) != 0;
+    int bit = 0;
+    for (const CCaptureSwitch& sw : GetCaptureSwitches())
+        filter.*sw.member = (switches >> bit++ & 1) != 0;
     filter.IsProtocolFiltered(frame.data(), n);
     if (filter.IsPortFiltered(frame.data(), n) == false && filter.IsPortFilterOn())
         check(n >= 38);

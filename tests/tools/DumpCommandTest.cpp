@@ -271,9 +271,82 @@ TEST_F(DumpCommandTest, UsageErrors)
     const Result help = run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out, CDumpCommand::kUsage);
-    EXPECT_EQ(help.out.rfind("Usage: pacterra-dump FILE\n", 0), 0u);
+    EXPECT_EQ(help.out.rfind("Usage: pacterra-dump [--filter EXPR] FILE\n", 0), 0u);
     // After "--" a name that starts with '-' is a file.
     expectFailure(run({"--", "--help"}), "pacterra-dump: Failed to open document.");
+}
+
+TEST_F(DumpCommandTest, FilterNarrowsTheListTheTreeAndTheCopy)
+{
+    struct Case { const char* expression; std::string expected; };
+    // The lines of records 1, 2, 3 and 10.
+    std::vector<std::string> line;
+    std::istringstream list(kList);
+    for (std::string text; std::getline(list, text);)
+        line.push_back(text + "\n");
+    ASSERT_EQ(line.size(), 4u);
+    const Case cases[] = {
+        {"arp", line[1]},
+        {"tcp.port == 80 or arp.opcode == 1", line[0] + line[1]},
+        // The record without bytes still has its number; the runt has no TCP header.
+        {"frame.number >= 3", line[2] + line[3]},
+        {"ip and not tcp", line[3]},
+        {"udp", ""},
+    };
+    for (const Case& c : cases) {
+        const Result result = run({"--filter", c.expression, m_cap});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, c.expected) << c.expression;
+    }
+
+    // --tree takes the file's numbers, and only a matching packet.
+    const Result tree = run({"--filter", "ip", "--tree", "10", m_cap});
+    EXPECT_EQ(tree.status, 0);
+    EXPECT_EQ(tree.out.rfind("Packet Number:10\n", 0), 0u) << tree.out;
+    expectFailure(run({"--filter", "tcp", "--tree", "2", m_cap}),
+                  "pacterra-dump: packet number 2 does not match the filter");
+
+    // --copy writes the matching records only, as they were.
+    const std::string copy = path("web.cap");
+    ASSERT_EQ(run({"--filter", "tcp.port == 80 || arp", "--copy", copy, m_cap}).status, 0);
+    CPacterraDoc original, copied;
+    ASSERT_TRUE(original.OnOpenDocument(m_cap));
+    ASSERT_TRUE(copied.OnOpenDocument(copy));
+    ASSERT_EQ(copied.GetPacketList()->GetCount(), 2);
+    for (int number : {1, 2}) {
+        CWordArray before, after;
+        ASSERT_TRUE(original.GetPacketData(number, &before));
+        ASSERT_TRUE(copied.GetPacketData(number, &after));
+        EXPECT_EQ(before, after);
+    }
+    EXPECT_EQ(run({copy}).out, line[0] + line[1]);
+}
+
+TEST_F(DumpCommandTest, WrongExpressionsExitWithTwo)
+{
+    struct Case { std::vector<std::string> args; std::string message; };
+    const Case cases[] = {
+        {{"--filter", "tcp.prot == 80", m_cap},
+         "pacterra-dump: --filter: unknown field 'tcp.prot' at 1; did you mean tcp.port?\n"},
+        {{"--filter", "tcp.port == 80 and", "--copy", path("x.cap"), m_cap},
+         "pacterra-dump: --filter: expected a field or protocol, found end of the expression at 19\n"},
+        {{"--filter", "", m_cap}, "pacterra-dump: --filter: the expression is empty at 1\n"},
+        // libpcap's own message.
+        {{"--capture", "lo", "-w", path("x.cap"), "--bpf", "tcp port banana"},
+         "pacterra-dump: --bpf: unknown port 'banana'\n"},
+        {{"--capture", "lo", "-w", path("x.cap"), "--bpf", "tcp and ("},
+         "pacterra-dump: --bpf: can't parse filter expression: syntax error\n"},
+    };
+    for (const Case& c : cases) {
+        const Result result = run(c.args);
+        EXPECT_EQ(result.status, 2) << c.message;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.message);
+    }
+    EXPECT_FALSE(QFile::exists(m_dir.filePath("x.cap")));
+    // A display filter is for reading a file, a kernel filter for capturing.
+    expectFailure(run({"--capture", "lo", "-w", path("x.cap"), "--filter", "tcp"}), "pacterra-dump: --capture takes");
+    expectFailure(run({"--bpf", "tcp", m_cap}), "pacterra-dump: --bpf goes with --capture");
 }
 
 // A TCP conversation whose answer lost 3 bytes before the capture, and one UDP datagram each way.

@@ -170,6 +170,25 @@ TEST_F(HeadlessCapture, SwitchesDecideWhatIsKept)
     }
 }
 
+// The kernel filter drops frames before the switches see them: what it drops is not counted as filtered.
+TEST_F(HeadlessCapture, KernelFilterComesBeforeTheSwitches)
+{
+    const std::string ours = "udp dst port " + std::to_string(m_sender.Port());
+    const Result kept = Run({"--capture", "lo", "-w", m_out, "--seconds", "1.5", "--bpf", ours});
+    ASSERT_EQ(kept.status, 0) << kept.err;
+    CPacterraDoc doc;
+    ASSERT_TRUE(Load(doc));
+    EXPECT_FALSE(OurSequences(doc).empty());
+    EXPECT_EQ(static_cast<int>(OurSequences(doc).size()), doc.GetPacketList()->GetCount());
+    EXPECT_EQ(CounterOf(kept.out, "Filtered"), 0);
+
+    // What passes the kernel still meets the switches.
+    const Result dropped = Run({"--capture", "lo", "-w", m_out, "--seconds", "1.5", "--bpf", ours, "--drop-udp"});
+    ASSERT_EQ(dropped.status, 0) << dropped.err;
+    EXPECT_EQ(CounterOf(dropped.out, "Captured"), 0);
+    EXPECT_GT(CounterOf(dropped.out, "Filtered"), 0);
+}
+
 // The buffer of N MB holds N x 1 000 000 bytes of wire length; then the run ends and says why.
 TEST_F(HeadlessCapture, StopsWhenTheBufferIsFull)
 {

@@ -4,6 +4,7 @@
 #include "app/PacterraDoc.h"
 #include "decode/PacketTreeBuilder.h"
 #include "decode/RowTexts.h"
+#include "filter/DisplayFilter.h"
 #include "formats/CaptureFormat.h"
 #include "tools/pacterra-dump/FollowCommand.h"
 #include "tools/pacterra-dump/HeadlessCapture.h"
@@ -17,12 +18,12 @@
 #include <ostream>
 
 const char* const CDumpCommand::kUsage =
-    "Usage: pacterra-dump FILE\n"
-    "       pacterra-dump --tree N [--ranges] FILE\n"
-    "       pacterra-dump --copy OUT [--format cap|pcap|pcapng] FILE\n"
+    "Usage: pacterra-dump [--filter EXPR] FILE\n"
+    "       pacterra-dump [--filter EXPR] --tree N [--ranges] FILE\n"
+    "       pacterra-dump [--filter EXPR] --copy OUT [--format cap|pcap|pcapng] FILE\n"
     "       pacterra-dump --follow tcp|udp,N [--direction ab|ba] FILE\n"
     "       pacterra-dump --capture DEVICE -w OUT [--format cap|pcap|pcapng] [--count N] [--seconds S]\n"
-    "                     [--buffer MB] [SWITCHES]\n"
+    "                     [--buffer MB] [--bpf EXPR] [SWITCHES]\n"
     "       pacterra-dump --help\n"
     "\n"
     "FILE is a capture file: Pacterra's own (.cap), pcap or pcapng, recognised by its content. Only Ethernet\n"
@@ -38,6 +39,10 @@ const char* const CDumpCommand::kUsage =
     "  --copy OUT   load FILE and save it as OUT, in the format OUT's extension names (.cap, .pcap, .pcapng;\n"
     "               any other: .cap) unless --format names one\n"
     "  --format F   the format to write: cap, pcap or pcapng\n"
+    "  --filter EXPR\n"
+    "               a display filter, as in the analyser's filter bar (for example 'tcp.port == 80'): the list\n"
+    "               prints only the matching packets, --tree takes only a matching packet (numbers stay the\n"
+    "               file's), and --copy writes only the matching packets (as .cap)\n"
     "  --follow tcp,N | udp,N\n"
     "               write the payload of TCP or UDP stream N (numbered from 0 per protocol in the order of\n"
     "               their first frames) in order: the chunks of both sides, each after a line \"A: n bytes\"\n"
@@ -59,6 +64,8 @@ const char* const CDumpCommand::kUsage =
     "  --count N    stop after N captured frames\n"
     "  --seconds S  stop after S seconds\n"
     "  --buffer MB  the buffer: 1 to 100 MB of frames (default 1; streamed: no limit unless given)\n"
+    "  --bpf EXPR   a kernel capture filter in libpcap's language (for example 'tcp port 80'), applied before\n"
+    "               the switches\n"
     "  SWITCHES     the capture filter; without them, frames other than IPv4 and ARP are dropped:\n"
     "    --drop-arp, --drop-icmp, --drop-tcp, --drop-udp   drop that kind of frame\n"
     "    --keep-others                                    keep frames other than IPv4 and ARP\n"
@@ -67,8 +74,8 @@ const char* const CDumpCommand::kUsage =
     "\n"
     "Capturing needs root or the capture rights (cap_net_raw and cap_net_admin) on pacterra-dump.\n"
     "\n"
-    "Exit status: 0 on success, 1 on any error (with a one-line message on standard error), 2 for a stream\n"
-    "that --follow does not find.\n";
+    "Exit status: 0 on success, 2 when --filter or --bpf is not a valid expression or --follow does not find\n"
+    "its stream, 1 on any other error (with a one-line message on standard error).\n";
 
 namespace {
 std::optional<int> parseNumber(const std::string& text)
@@ -92,25 +99,6 @@ std::optional<double> parseSeconds(const std::string& text)
     return value;
 }
 
-// The capture filter switches, one option each.
-struct CSwitchOption {
-    const char* name;
-    bool CCaptureFilter::*member;
-    bool value;
-};
-const CSwitchOption kSwitches[] = {
-    {"--drop-arp", &CCaptureFilter::m_bFilterArp, true},
-    {"--drop-icmp", &CCaptureFilter::m_bFilterIcmp, true},
-    {"--drop-tcp", &CCaptureFilter::m_bFilterTcp, true},
-    {"--drop-udp", &CCaptureFilter::m_bFilterUdp, true},
-    {"--keep-others", &CCaptureFilter::m_bFilterOthers, false},
-    {"--only-http", &CCaptureFilter::m_bPortHttp, true},
-    {"--only-smtp", &CCaptureFilter::m_bPortSmtp, true},
-    {"--only-pop3", &CCaptureFilter::m_bPortPop3, true},
-    {"--only-ftp", &CCaptureFilter::m_bPortFtp, true},
-    {"--only-telnet", &CCaptureFilter::m_bPortTelnet, true},
-};
-
 struct COptions {
     bool help = false;
     // Capture mode: set by --capture; the other capture options need it.
@@ -124,6 +112,7 @@ struct COptions {
     std::optional<CStreamId> follow;
     std::optional<int> direction;
     std::optional<std::string> file;
+    std::optional<std::string> filter;
 };
 
 // The format of an output: --format, else the extension; standard output is pcap; anything else ".cap".
@@ -135,6 +124,20 @@ CCaptureFormat OutputFormat(const COptions& options, const std::string& path)
         return CCaptureFormat::Pcap;
     return CaptureFormatFromPath(path).value_or(CCaptureFormat::Cap);
 }
+
+// The first record numbered `number` (GetPacketData's choice), or null.
+const CPacketObj* FindPacket(const CPacterraDoc& doc, int number)
+{
+    for (const CObject* object : *doc.GetPacketList()) {
+        const auto* packet = static_cast<const CPacketObj*>(object);
+        if (packet && packet->GetId() == number)
+            return packet;
+    }
+    return nullptr;
+}
+
+// Exit status of an expression that does not compile.
+constexpr int kBadExpression = 2;
 }
 
 int CDumpCommand::Run(const std::vector<std::string>& args)
@@ -146,6 +149,7 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
     };
 
     COptions options;
+    const auto switches = GetCaptureSwitches();
     bool optionsEnded = false; // after "--" every argument is a file name
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -159,10 +163,10 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
             options.help = true;
         } else if (arg == "--ranges") {
             options.ranges = true;
-        } else if (const auto* sw = std::find_if(std::begin(kSwitches), std::end(kSwitches),
-                                                  [&arg](const CSwitchOption& o) { return arg == o.name; });
-                   sw != std::end(kSwitches)) {
-            options.capture.filter.*(sw->member) = sw->value;
+        } else if (const auto sw = std::find_if(switches.begin(), switches.end(),
+                                                 [&arg](const CCaptureSwitch& o) { return arg == o.option; });
+                   sw != switches.end()) {
+            options.capture.filter.*(sw->member) = sw->optionValue;
             options.captureOptions.push_back(arg);
         } else if (arg == "--follow" || arg == "--direction") {
             if (i + 1 == args.size())
@@ -173,16 +177,15 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
             if (arg == "--direction" && !(options.direction = CFollowCommand::ParseDirection(value)))
                 return fail("--direction needs ab or ba, not '" + value + "'");
         } else if (arg == "--tree" || arg == "--copy" || arg == "--capture" || arg == "-w" || arg == "--count"
-                   || arg == "--seconds" || arg == "--buffer" || arg == "--format") {
+                   || arg == "--seconds" || arg == "--buffer" || arg == "--format" || arg == "--filter"
+                   || arg == "--bpf") {
             if (i + 1 == args.size())
                 return fail(arg + " needs a value (see --help)");
             const std::string& value = args[++i];
             if (arg == "--copy") {
                 options.copy = value;
-            } else if (arg == "--format") {
-                options.format = CaptureFormatFromExtension(value);
-                if (!options.format || value.front() == '.')
-                    return fail("--format needs cap, pcap or pcapng, not '" + value + "'");
+                   || arg == "--seconds" || arg == "--buffer" || arg == "--format" || arg == "--filter"
+                   || arg == "--bpf") {
             } else if (arg == "--capture") {
                 if (value.empty())
                     return fail("--capture needs a device name (see --help)");
@@ -221,8 +224,10 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
         return m_out ? 0 : fail("cannot write the output");
     }
     if (options.device) {
-        if (options.file || options.tree || options.ranges || options.copy || options.follow || options.direction)
-            return fail("--capture takes no capture file to read, nor --tree, --ranges or --copy (see --help)");
+        if (options.file || options.tree || options.ranges || options.copy || options.filter || options.follow
+            || options.direction)
+            return fail("--capture takes no capture file to read, nor --tree, --ranges, --copy, --follow or --filter"
+                        " (see --help)");
         if (options.capture.output.empty())
             return fail("--capture needs -w OUT (see --help)");
         options.capture.format = OutputFormat(options, options.capture.output);
@@ -243,8 +248,17 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
         return fail("--format goes with --copy or --capture (see --help)");
     if (options.direction && !options.follow)
         return fail("--direction goes with --follow (see --help)");
-    if (options.follow && (options.tree || options.copy))
-        return fail("--follow cannot be combined with --tree or --copy (see --help)");
+    if (options.follow && (options.tree || options.copy || options.filter))
+        return fail("--follow cannot be combined with --tree, --copy or --filter (see --help)");
+
+    CDisplayFilter filter;
+    if (options.filter) {
+        CFilterError error;
+        if (!filter.Compile(*options.filter, &error)) {
+            fail("--filter: " + error.message);
+            return kBadExpression;
+        }
+    }
 
     CPacterraDoc doc;
     {
@@ -264,7 +278,17 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
     if (options.copy) {
         CLineSink sink;
         const CString type(CaptureFormatExtension(OutputFormat(options, *options.copy)));
-        if (!doc.OnSaveDocumentAs(CString(*options.copy), type))
+        bool saved = false;
+        if (options.filter) {
+            std::vector<const CPacketObj*> matching;
+            for (const CObject* object : *doc.GetPacketList())
+                if (filter.Matches(*static_cast<const CPacketObj*>(object)))
+                    matching.push_back(static_cast<const CPacketObj*>(object));
+            saved = CPacterraDoc::SavePackets(matching, CString(*options.copy));
+        } else {
+            saved = doc.OnSaveDocumentAs(CString(*options.copy), type);
+        }
+        if (!saved)
             return fail(sink.GetMessage().empty() ? "cannot write " + *options.copy : sink.GetMessage());
         return 0;
     }
@@ -274,6 +298,8 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
         CWordArray data;
         if (!doc.GetPacketData(number, &data))
             return fail("no packet number " + std::to_string(number) + " in " + *options.file);
+        if (options.filter && !filter.Matches(*FindPacket(doc, number)))
+            return fail("packet number " + std::to_string(number) + " does not match the filter");
         CPacketTree tree;
         BuildPacketTree(number, data, tree);
         // Depth first, as the tree shows its items when every branch is open.
@@ -310,7 +336,7 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
         const CObList* packets = doc.GetPacketList();
         for (POSITION pos = packets->GetHeadPosition(); pos;) {
             const auto* packet = static_cast<const CPacketObj*>(packets->GetNext(pos));
-            if (!packet)
+            if (!packet || !filter.Matches(*packet))
                 continue;
             const CRowTexts row = CRowTexts::FromWords(packet->GetData());
             m_out << packet->GetId() << '\t' << packet->GetTime().str() << '\t' << packet->GetLength();

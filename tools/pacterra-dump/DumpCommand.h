@@ -13,7 +13,8 @@
 // FILE is a ".cap", pcap or pcapng file, recognised by its content.
 //   pacterra-dump --help
 //
-// Every failure is one line on the error stream and exit status 1; a stream that --follow does not find is 2.
+// Every failure is one line on the error stream and exit status 1; an expression given to --filter or --bpf
+// that does not compile, and a stream that --follow does not find, exit with 2.
 #include <iosfwd>
 #include <string>
 #include <vector>

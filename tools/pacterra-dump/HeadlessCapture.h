@@ -30,6 +30,7 @@ public:
         std::optional<double> seconds; // from the start
         std::optional<int> bufferMb;   // 1 to 100: the buffer setting plus one; 1 unless streamed
         CCaptureFilter filter;         // the window's defaults unless options change them
+        std::string kernelFilter;      // a libpcap expression applied before the switches; empty: none
     };
 
     CHeadlessCapture(std::ostream& out, std::ostream& err);

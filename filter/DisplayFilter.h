@@ -1,0 +1,70 @@
+#pragma once
+// CDisplayFilter: a display filter expression, compiled once into a small tree of nodes over the field
+// table and evaluated per frame. A wrong expression never compiles: the error names what is wrong and its
+// column ("unknown field 'tcp.prot' at 1; did you mean tcp.port?").
+//
+//   CDisplayFilter filter;
+//   if (!filter.Compile("ip.addr == 10.0.0.1 and tcp.port in {80 443}", &error)) ...
+//   filter.Matches(record)
+#include "filter/FilterFields.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CPacketObj;
+
+struct CFilterError {
+    int column = 0; // 1-based; the first character of what is wrong
+    std::string message; // the whole text, column included
+};
+
+class CDisplayFilter {
+public:
+    // No field reads further into a frame than this (Ethernet, IPv4 with 40 bytes of options, TCP with
+    // 40): a filter without `contains` need only see this many bytes.
+    static constexpr int kHeaderReach = 14 + 60 + 60;
+    // Parentheses and negations nested deeper than this are refused, so no expression exhausts the stack.
+    static constexpr int kMaxDepth = 100;
+
+    // Replaces the filter by the expression; on failure it keeps its old one and fills `error`.
+    bool Compile(std::string_view text, CFilterError* error = nullptr);
+    // True until an expression compiled: such a filter matches every frame.
+    bool IsEmpty() const { return m_nodes.empty(); }
+    // The expression as it was compiled.
+    const std::string& GetText() const { return m_strText; }
+    // The bytes of a frame that Matches needs: all of them with `contains`, else kHeaderReach.
+    int GetReach(int captured) const { return m_bWholeFrame ? captured : std::min(captured, kHeaderReach); }
+
+    bool Matches(const CFilterFrame& frame) const;
+    bool Matches(const BYTE* bytes, int captured, int number, int wireLength) const;
+    // A stored record: its number, wire length and bytes (one per element).
+    bool Matches(const CPacketObj& record) const;
+
+private:
+    friend class CFilterParser;
+    enum class Op : std::uint8_t { And, Or, Not, Present, Compare, In, Contains };
+    enum class Cmp : std::uint8_t { Eq, Ne, Lt, Le, Gt, Ge };
+    struct Node {
+        Op op;
+        Cmp cmp = Cmp::Eq;
+        const CFilterField* field = nullptr;
+        int left = -1, right = -1; // children of And, Or, Not
+        std::uint64_t value = 0;
+        std::uint64_t mask = ~std::uint64_t{0}; // a /prefix of an IPv4 address
+        int index = 0; // In: the set; Contains: the pattern
+    };
+
+    bool Eval(int node, const CFilterFrame& frame) const;
+    bool Compare(const Node& node, const CFilterFrame& frame, int base) const;
+
+    std::vector<Node> m_nodes;
+    int m_root = -1;
+    std::vector<std::vector<std::uint64_t>> m_sets; // sorted
+    std::vector<std::string> m_patterns;
+    bool m_bWholeFrame = false;
+    std::string m_strText;
+    // The record's bytes as bytes, reused from frame to frame.
+    mutable std::vector<BYTE> m_scratch;
+};

@@ -1,0 +1,318 @@
+// The display filter, find and go-to in the window, offscreen: the filter bar applying and clearing (rows,
+// selection, status pane, live rows), find next/previous wrapping, go-to, and the export of the displayed
+// packets read back.
+#include "app/PacterraApp.h"
+
+#include "FakeDeviceList.h"
+#include "FrameBuilder.h"
+#include "MessageRecorder.h"
+#include "ModalDialogs.h"
+#include "app/PacketObj.h"
+#include "app/PacterraDoc.h"
+#include "filter/ui/DisplayFilterBar.h"
+#include "filter/ui/FindPacketBar.h"
+#include "filter/ui/GoToPacketDlg.h"
+#include "frame/MainFrame.h"
+#include "framework/Profile.h"
+#include "framework/ui/StatusBar.h"
+#include "packetlist/PacketListModel.h"
+#include "packetlist/PacterraView.h"
+#include "panes/ExplorerTreeCtrl.h"
+#include "panes/PacketExplorerBar.h"
+#include "res/analyser/resource.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+#include <pcap/pcap.h>
+
+namespace {
+class CFileNameRecorder : public CMessageRecorder {
+public:
+    CString PromptFileName(bool, const CString&, const CString&, const CString&) override { return m_fileName; }
+    CString m_fileName;
+};
+
+// Packets 1 to 9: TCP to port 80, UDP, ARP, over and over; the UDP ones carry "hello" in their payload.
+std::vector<BYTE> FrameFor(int number)
+{
+    switch (number % 3) {
+    case 1: return FrameBuilder::Tcp().withPorts(1025, 80).withPayload(4).build();
+    case 2: return FrameBuilder::Udp().withPorts(53, 5353).withPayload(12).build();
+    default: return FrameBuilder::Arp().build();
+    }
+}
+
+class DisplayFilterWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.isValid());
+        qputenv("XDG_CONFIG_HOME", m_home.path().toLocal8Bit());
+        m_app = std::make_unique<CPacterraApp>();
+        m_app->m_onViewCreated = [this](CPacterraView* view) { view->GetEngine().SetDeviceListSource(&m_devices); };
+        ASSERT_TRUE(m_app->InitInstance());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Frame()));
+        for (int number = 1; number <= 9; ++number)
+            Feed(FrameFor(number));
+        ASSERT_EQ(Rows(), 9);
+    }
+
+    CPacterraView* View() { return m_app->GetPacketView(); }
+    CMainFrame* Frame() { return m_app->GetMainFrame(); }
+    CDisplayFilterBar* Bar() { return Frame()->GetDisplayFilterBar(); }
+    QLineEdit* BarEdit() { return Bar()->GetCombo()->lineEdit(); }
+    CFindPacketBar* FindBar() { return Frame()->GetFindBar(); }
+    int Rows() { return View()->GetModel()->rowCount(); }
+    // The ID column of every displayed row, blank-separated.
+    std::string Ids()
+    {
+        std::string ids;
+        for (int row = 0; row < Rows(); ++row)
+            ids += (row ? " " : "") + View()->GetModel()->GetItemText(row, 0).str();
+        return ids;
+    }
+    CString Pane(int index) { return Frame()->GetStatusBar()->GetPaneText(index); }
+    int Selected()
+    {
+        const QModelIndexList rows = View()->selectionModel()->selectedRows();
+        return rows.isEmpty() ? -1 : rows.first().row();
+    }
+    QString Shown()
+    {
+        QTreeWidget* tree = Frame()->GetExplorerBar()->GetTreeCtrl();
+        return tree->topLevelItem(0) ? tree->topLevelItem(0)->text(0) : QString();
+    }
+    void Click(int row)
+    {
+        const QRect cell = View()->visualRect(View()->GetModel()->index(row, 0));
+        QTest::mouseClick(View()->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+    void Feed(const std::vector<BYTE>& frame)
+    {
+        pcap_pkthdr header{};
+        header.ts.tv_sec = 1700000000;
+        header.caplen = header.len = static_cast<bpf_u_int32>(frame.size());
+        View()->OnPacketArrived(&header, frame.data());
+        View()->FlushPending();
+    }
+    // Types the expression into the bar and presses Enter.
+    void Apply(const QString& text)
+    {
+        BarEdit()->clear();
+        QTest::keyClicks(BarEdit(), text);
+        QTest::keyClick(BarEdit(), Qt::Key_Return);
+    }
+
+    QTemporaryDir m_home;
+    QTemporaryDir m_files;
+    CFileNameRecorder m_recorder;
+    CFakeDeviceList m_devices{std::vector<FakeDevice>{{"eth7", "Test adapter"}}};
+    std::unique_ptr<CPacterraApp> m_app;
+};
+}
+
+TEST_F(DisplayFilterWindow, TheBarJudgesTheTextAsTheUserTypes)
+{
+    struct Case { const char* text; CDisplayFilterBar::State state; const char* message; };
+    const Case cases[] = {
+        {"udp", CDisplayFilterBar::State::Valid, "Ready"},
+        {"udpp", CDisplayFilterBar::State::Invalid, "unknown field 'udpp' at 1; did you mean udp?"},
+        {"tcp.port ==", CDisplayFilterBar::State::Invalid,
+         "expected a number after '==', found end of the expression at 12"},
+        {"", CDisplayFilterBar::State::Empty, "Ready"},
+    };
+    for (const Case& c : cases) {
+        BarEdit()->clear();
+        QTest::keyClicks(BarEdit(), c.text);
+        EXPECT_EQ(Bar()->GetState(), c.state) << c.text;
+        EXPECT_EQ(Pane(0), c.message) << c.text;
+        const QColor base = BarEdit()->palette().color(QPalette::Base);
+        if (c.state == CDisplayFilterBar::State::Valid)
+            EXPECT_EQ(base, CDisplayFilterBar::kValidColor) << c.text;
+        else if (c.state == CDisplayFilterBar::State::Invalid)
+            EXPECT_EQ(base, CDisplayFilterBar::kInvalidColor) << c.text;
+        else
+            EXPECT_NE(base, CDisplayFilterBar::kValidColor) << c.text;
+        EXPECT_EQ(Bar()->GetApplyButton()->isEnabled(), c.state != CDisplayFilterBar::State::Invalid) << c.text;
+    }
+    // A wrong expression is never applied.
+    Apply("udp.prot == 53");
+    EXPECT_EQ(Rows(), 9);
+    EXPECT_FALSE(Frame()->IsDisplayedCountShown());
+    EXPECT_TRUE(Bar()->GetRecent().isEmpty());
+}
+
+TEST_F(DisplayFilterWindow, ApplyingAndClearingKeepNumbersSelectionAndTheStatusPane)
+{
+    Click(4); // packet 5, UDP
+    ASSERT_EQ(Shown(), QStringLiteral("Packet Number:5"));
+
+    Apply("udp");
+    EXPECT_EQ(Ids(), "2 5 8");
+    EXPECT_EQ(Selected(), 1);
+    EXPECT_EQ(Shown(), QStringLiteral("Packet Number:5"));
+    EXPECT_TRUE(Frame()->IsDisplayedCountShown());
+    EXPECT_EQ(Pane(4), "Displayed: 3");
+    EXPECT_EQ(GetProfileString(CDisplayFilterBar::kProfileSection, "Recent1"), "udp");
+
+    // A click shows the row's own record, not the packet at the row's position + 1.
+    Click(2);
+    EXPECT_EQ(Shown(), QStringLiteral("Packet Number:8"));
+
+    // Rows arriving during a capture are filtered as they come.
+    Feed(FrameFor(10));
+    Feed(FrameFor(11));
+    EXPECT_EQ(Ids(), "2 5 8 11");
+    EXPECT_EQ(Pane(4), "Displayed: 4");
+    EXPECT_EQ(View()->GetModel()->GetRowCount(), 11);
+
+    // A filter the selected packet does not match leaves nothing selected.
+    Apply("tcp.port in {80 443} || arp.opcode == 1");
+    EXPECT_EQ(Ids(), "1 3 4 6 7 9 10");
+    EXPECT_EQ(Selected(), -1);
+    Click(3);
+    EXPECT_EQ(Shown(), QStringLiteral("Packet Number:6"));
+    EXPECT_EQ(Bar()->GetRecent(), QStringList({"tcp.port in {80 443} || arp.opcode == 1", "udp"}));
+
+    // Clear: every row, the selected packet still selected, the pane gone.
+    QTest::mouseClick(Bar()->GetClearButton(), Qt::LeftButton);
+    EXPECT_EQ(Rows(), 11);
+    EXPECT_EQ(Selected(), 5);
+    EXPECT_EQ(Shown(), QStringLiteral("Packet Number:6"));
+    EXPECT_FALSE(Frame()->IsDisplayedCountShown());
+    EXPECT_EQ(BarEdit()->text(), QString());
+
+    // The recent expressions come back with the next start.
+    m_app.reset();
+    m_app = std::make_unique<CPacterraApp>();
+    m_app->m_onViewCreated = [this](CPacterraView* view) { view->GetEngine().SetDeviceListSource(&m_devices); };
+    ASSERT_TRUE(m_app->InitInstance());
+    EXPECT_EQ(Bar()->GetRecent(), QStringList({"tcp.port in {80 443} || arp.opcode == 1", "udp"}));
+}
+
+TEST_F(DisplayFilterWindow, FindNextAndPreviousWrapRoundTheDisplayedRows)
+{
+    Frame()->SendCommand(ID_EDIT_FIND_PACKET);
+    EXPECT_FALSE(Frame()->GetFindBand()->isHidden());
+    struct Step { UINT command; int row; const char* message; };
+    struct Case { FindMode mode; const char* text; std::vector<Step> steps; };
+    const char* const wrappedForward = "Search went past the last packet and went on from the first";
+    const char* const wrappedBack = "Search went past the first packet and went on from the last";
+    const Case cases[] = {
+        {FindMode::Expression, "udp",
+         {{ID_EDIT_FIND_NEXT, 1, "Ready"}, {ID_EDIT_FIND_NEXT, 4, "Ready"}, {ID_EDIT_FIND_NEXT, 7, "Ready"},
+          {ID_EDIT_FIND_NEXT, 1, wrappedForward}, {ID_EDIT_FIND_PREVIOUS, 7, wrappedBack},
+          {ID_EDIT_FIND_PREVIOUS, 4, "Ready"}}},
+        // "ijk" lies in the UDP payload only; 08 06 is ARP's EtherType.
+        {FindMode::Text, "ijk", {{ID_EDIT_FIND_PREVIOUS, 1, "Ready"}, {ID_EDIT_FIND_PREVIOUS, 7, wrappedBack}}},
+        {FindMode::HexBytes, "08 06", {{ID_EDIT_FIND_NEXT, 8, "Ready"}, {ID_EDIT_FIND_NEXT, 2, wrappedForward}}},
+        {FindMode::Expression, "icmp", {{ID_EDIT_FIND_NEXT, 2, "No packet in the list matches"}}},
+        {FindMode::HexBytes, "0g", {{ID_EDIT_FIND_NEXT, 2, "'g' is not a hex digit at 2"}}},
+    };
+    for (const Case& c : cases) {
+        FindBar()->SetMode(c.mode);
+        FindBar()->SetText(c.text);
+        for (const Step& step : c.steps) {
+            Frame()->SendCommand(step.command);
+            EXPECT_EQ(Selected(), step.row) << c.text;
+            EXPECT_EQ(Pane(0), step.message) << c.text;
+        }
+    }
+    // F3 and Shift+F3 are the commands' keys; the search runs over the displayed rows only.
+    Apply("not arp");
+    FindBar()->SetMode(FindMode::Expression);
+    FindBar()->SetText("frame.number >= 5");
+    View()->setFocus();
+    QTest::keyClick(View(), Qt::Key_F3);
+    EXPECT_EQ(View()->GetModel()->GetNumberAt(Selected()), 5);
+    QTest::keyClick(View(), Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(View()->GetModel()->GetNumberAt(Selected()), 8);
+    EXPECT_EQ(Shown(), QStringLiteral("Packet Number:8"));
+}
+
+TEST_F(DisplayFilterWindow, GoToAPacketAndToTheEnds)
+{
+    Apply("tcp or arp");
+    const auto answer = AnswerModal<CGoToPacketDlg>([](CGoToPacketDlg* dialog) {
+        dialog->GetEdit()->setText("7");
+        dialog->accept();
+    });
+    Frame()->SendCommand(ID_EDIT_GOTO_PACKET);
+    EXPECT_TRUE(answer.Answered());
+    EXPECT_EQ(Shown(), QStringLiteral("Packet Number:7"));
+    EXPECT_EQ(View()->GetModel()->GetNumberAt(Selected()), 7);
+
+    EXPECT_FALSE(View()->GoToPacket(5)); // filtered out
+    EXPECT_EQ(Pane(0), "Packet 5 is not among the displayed packets");
+    EXPECT_EQ(View()->GetModel()->GetNumberAt(Selected()), 7);
+
+    View()->setFocus();
+    QTest::keyClick(View(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(Shown(), QStringLiteral("Packet Number:9"));
+    QTest::keyClick(View(), Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(Shown(), QStringLiteral("Packet Number:1"));
+
+    QTest::mouseClick(Bar()->GetClearButton(), Qt::LeftButton);
+    EXPECT_TRUE(View()->GoToPacket(5));
+    EXPECT_EQ(Selected(), 4);
+    EXPECT_FALSE(View()->GoToPacket(12));
+    EXPECT_EQ(Pane(0), "There is no packet 12");
+}
+
+TEST_F(DisplayFilterWindow, ExportWritesTheDisplayedPacketsAndSaveEveryPacket)
+{
+    Apply("udp or frame.number == 1");
+    const QString exported = m_files.filePath("displayed");
+    m_recorder.m_fileName = CString(exported.toStdString());
+    ASSERT_TRUE(Frame()->IsCommandEnabled(ID_FILE_EXPORT_DISPLAYED));
+    Frame()->SendCommand(ID_FILE_EXPORT_DISPLAYED);
+
+    CPacterraDoc back;
+    ASSERT_TRUE(back.OnOpenDocument(CString(exported.toStdString() + ".cap")));
+    std::vector<int> numbers;
+    for (const CObject* object : *back.GetPacketList()) {
+        const auto* record = static_cast<const CPacketObj*>(object);
+        numbers.push_back(record->GetId());
+        CWordArray expected;
+        expected.AppendBytes(FrameFor(record->GetId()).data(), static_cast<int>(FrameFor(record->GetId()).size()));
+        EXPECT_EQ(record->GetData(), expected) << record->GetId();
+        EXPECT_EQ(record->GetLength(), expected.GetSize());
+    }
+    EXPECT_EQ(numbers, std::vector<int>({1, 2, 5, 8}));
+    // The capture itself is untouched, and saving it saves every frame.
+    EXPECT_EQ(View()->GetModel()->GetRowCount(), 9);
+    const QString saved = m_files.filePath("all.cap");
+    ASSERT_TRUE(m_app->DoSave(CString(saved.toStdString()), true));
+    CPacterraDoc all;
+    ASSERT_TRUE(all.OnOpenDocument(CString(saved.toStdString())));
+    EXPECT_EQ(all.GetPacketList()->GetCount(), 9);
+
+    // Nothing displayed: nothing to export.
+    Apply("icmp");
+    EXPECT_FALSE(Frame()->IsCommandEnabled(ID_FILE_EXPORT_DISPLAYED));
+}
+
+// A picture of the window with a filter applied, the find bar open and a wrong expression being typed.
+TEST_F(DisplayFilterWindow, Picture)
+{
+    Frame()->resize(1100, 640);
+    Frame()->show();
+    Apply("udp or arp");
+    Frame()->SendCommand(ID_EDIT_FIND_PACKET);
+    FindBar()->SetText("tcp.flags.syn == 1");
+    QTest::keyClicks(BarEdit(), " and ip.ttl == 300");
+    QTest::qWait(50);
+    const QImage shot = Frame()->grab().toImage();
+    const QString dir = QStringLiteral(PACTERRA_GALLERY_DIR);
+    QDir().mkpath(dir);
+    ASSERT_TRUE(shot.save(dir + "/display-filter.png"));
+    EXPECT_EQ(Pane(0), "300 is out of range for ip.ttl at 26; it holds 0 to 255");
+    EXPECT_EQ(Pane(4), "Displayed: 6");
+}

@@ -1,0 +1,197 @@
+// Display filter expressions against a handful of hand-made frames: every field, every operator, absent
+// fields, a truncated frame, and the two-place fields with == and !=.
+#include "FrameBuilder.h"
+#include "app/PacketObj.h"
+#include "filter/DisplayFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+struct Sample {
+    std::string name;
+    std::vector<BYTE> bytes;
+    int wireLength;
+};
+
+std::vector<BYTE> cut(std::vector<BYTE> frame, std::size_t n)
+{
+    frame.resize(n);
+    return frame;
+}
+
+// Numbered 1, 2, ... in this order.
+const std::vector<Sample>& Samples()
+{
+    static const std::vector<Sample> samples = [] {
+        const auto tcp = FrameBuilder::Tcp().withTcpFlags(0x39).withPayload(4).build(); // FIN PSH ACK URG
+        const auto syn = FrameBuilder::Tcp()
+                             .withIps({10, 0, 0, 1}, {10, 0, 0, 2})
+                             .withPorts(1025, 443)
+                             .withTcpFlags(0x02)
+                             .withIpOptions(4)
+                             .withTcpOptions(4)
+                             .build();
+        const auto udp = FrameBuilder::Udp().withPorts(53, 5353).withTtl(1).withTos(0x10).withPayload(10).build();
+        const auto icmp = FrameBuilder::Icmp().withIcmp(0, 3).withFragment(0x2002).build(); // MF, offset 2 x 8
+        const auto arp = FrameBuilder::Arp()
+                             .withArpOperation(2)
+                             .withMacs({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, {0x02, 0, 0, 0, 0, 0x01})
+                             .build();
+        const auto ipv6 = FrameBuilder::Ipv6().build();
+        // TCP cut after its source port: the destination port and everything after it are absent.
+        const auto full = FrameBuilder::Tcp().build();
+        std::vector<Sample> list = {
+            {"tcp", tcp, static_cast<int>(tcp.size())},   {"syn", syn, static_cast<int>(syn.size())},
+            {"udp", udp, static_cast<int>(udp.size())},   {"icmp", icmp, static_cast<int>(icmp.size())},
+            {"arp", arp, static_cast<int>(arp.size())},   {"ipv6", ipv6, static_cast<int>(ipv6.size())},
+            {"cut", cut(full, 36), static_cast<int>(full.size())},
+        };
+        return list;
+    }();
+    return samples;
+}
+
+// The names of the samples the expression matches, in order, blank-separated.
+std::string Matching(const CDisplayFilter& filter)
+{
+    std::string names;
+    int number = 0;
+    for (const Sample& s : Samples()) {
+        ++number;
+        if (filter.Matches(s.bytes.data(), static_cast<int>(s.bytes.size()), number, s.wireLength))
+            names += (names.empty() ? "" : " ") + s.name;
+    }
+    return names;
+}
+
+const char* const kAll = "tcp syn udp icmp arp ipv6 cut";
+const char* const kIp = "tcp syn udp icmp cut";
+}
+
+TEST(DisplayFilterTest, ExpressionsSelectTheirFrames)
+{
+    struct Case { const char* expression; std::string expected; };
+    const Case cases[] = {
+        // Protocol words, and a field alone: present or not.
+        {"frame", kAll}, {"eth", kAll}, {"ip", kIp}, {"tcp", "tcp syn cut"}, {"udp", "udp"}, {"icmp", "icmp"},
+        {"arp", "arp"}, {"tcp.dstport", "tcp syn"},
+        // frame.*
+        {"frame.number == 3", "udp"}, {"frame.number >= 6", "ipv6 cut"}, {"frame.cap_len == 36", "cut"},
+        {"frame.len == 54", "cut"},
+        // eth.*, MACs in the three spellings
+        {"eth.type == 0x0806", "arp"}, {"eth.type == 34525", "ipv6"}, {"eth.src == 02-00-00-00-00-01", "arp"},
+        {"eth.dst == 00:1a:2b:3c:4d:5e", "tcp syn udp icmp ipv6 cut"}, {"eth.addr == ff.ff.ff.ff.ff.ff", "arp"},
+        {"eth.addr == 02:00:00:00:00:01", "arp"}, {"eth.addr != 02:00:00:00:00:01", "tcp syn udp icmp ipv6 cut"},
+        // arp.*
+        {"arp.opcode == 2", "arp"}, {"arp.opcode == 1", ""}, {"arp.src.ip == 192.168.1.10", "arp"},
+        {"arp.dst.ip == 10.0.0.0/8", "arp"}, {"arp.src.mac == 02:00:00:00:00:01", "arp"},
+        {"arp.dst.mac == ff:ff:ff:ff:ff:ff", "arp"},
+        // ip.*, the two-place ip.addr with == and != (neither place is X)
+        {"ip.src == 192.168.1.10", "tcp udp icmp cut"}, {"ip.dst == 10.0.0.0/24", kIp},
+        {"ip.addr == 10.0.0.2", "syn"}, {"ip.addr == 10.0.0.1", kIp}, {"ip.addr != 10.0.0.1", ""},
+        {"ip.addr != 192.168.1.10", "syn"}, {"not ip.addr == 192.168.1.10", "syn arp ipv6"},
+        {"ip.src != 10.0.0.0/8", "tcp udp icmp cut"}, {"ip.proto == 17", "udp"}, {"ip.ttl < 2", "udp"},
+        {"ip.id == 0x1234", kIp}, {"ip.len == 44", "tcp"}, {"ip.hdr_len == 24", "syn"},
+        {"ip.flags.df == 1", "tcp syn udp cut"}, {"ip.flags.mf == 1", "icmp"}, {"ip.frag_offset == 16", "icmp"},
+        {"ip.tos == 0x10", "udp"},
+        // tcp.*, the two-place tcp.port; the cut frame has its source port only
+        {"tcp.srcport == 49152", "tcp cut"}, {"tcp.dstport == 80", "tcp"}, {"tcp.port == 443", "syn"},
+        {"tcp.port != 80", "syn cut"}, {"tcp.seq == 0x01020304", "tcp syn"}, {"tcp.ack == 168496141", "tcp syn"},
+        {"tcp.hdr_len == 24", "syn"}, {"tcp.window == 64240", "tcp syn"}, {"tcp.flags.syn == 1", "syn"},
+        {"tcp.flags.ack == 1", "tcp"}, {"tcp.flags.fin == 1", "tcp"}, {"tcp.flags.psh == 1", "tcp"},
+        {"tcp.flags.urg == 1", "tcp"}, {"tcp.flags.rst == 0", "tcp syn"}, {"tcp.len == 4", "tcp"},
+        {"tcp.len == 0", "syn"},
+        // udp.*, icmp.*
+        {"udp.srcport == 53", "udp"}, {"udp.port == 5353", "udp"}, {"udp.dstport > 5000", "udp"},
+        {"udp.length == 18", "udp"}, {"icmp.type == 0", "icmp"}, {"icmp.code == 3", "icmp"},
+        // Every comparison operator on one field.
+        {"tcp.srcport < 1026", "syn"}, {"tcp.srcport <= 1025", "syn"}, {"tcp.srcport > 1025", "tcp cut"},
+        {"tcp.srcport >= 49152", "tcp cut"}, {"tcp.srcport != 1025", "tcp cut"},
+        // Sets, contains, logic.
+        {"tcp.port in {80 443 8080}", "tcp syn"}, {"ip.src in {10.0.0.1 192.168.1.10}", kIp},
+        {"frame contains \"abcd\"", "tcp udp"}, {"frame contains 61:62:63", "tcp udp"},
+        {"udp contains \"hij\"", "udp"}, {"tcp contains \"j\"", ""}, {"frame contains \"\\x12\\x34\"", kIp},
+        {"tcp and not tcp.flags.syn == 1", "tcp cut"}, {"udp or arp", "udp arp"}, {"(udp || arp) && !arp", "udp"},
+        {"!tcp", "udp icmp arp ipv6"}, {"not (tcp or udp) and ip", "icmp"}, {"icmp or udp and arp", "icmp"},
+    };
+    for (const Case& c : cases) {
+        CDisplayFilter filter;
+        CFilterError error;
+        ASSERT_TRUE(filter.Compile(c.expression, &error)) << c.expression << ": " << error.message;
+        EXPECT_EQ(Matching(filter), c.expected) << c.expression;
+    }
+}
+
+TEST(DisplayFilterTest, EveryFieldOfTheTableCompilesAndReadsItsSample)
+{
+    // Each field is present in at least one sample, and absent in the ones without its protocol.
+    for (const CFilterField& field : GetFilterFields()) {
+        CDisplayFilter filter;
+        ASSERT_TRUE(filter.Compile(field.name)) << field.name;
+        EXPECT_FALSE(Matching(filter).empty()) << field.name;
+        if (field.layer != FilterLayer::Frame && field.layer != FilterLayer::Eth) {
+            EXPECT_EQ(Matching(filter).find("ipv6"), std::string::npos) << field.name;
+        }
+    }
+}
+
+TEST(DisplayFilterTest, TruncatedFramesLoseTheirFieldsAtEveryLength)
+{
+    const auto frame = FrameBuilder::Tcp().withPayload(6).build();
+    struct Case { const char* expression; std::size_t needs; };
+    const Case cases[] = {
+        {"eth.dst == 00:1a:2b:3c:4d:5e", 6}, {"eth.type == 0x0800", 14}, {"ip", 15},
+        {"ip.src == 192.168.1.10", 30}, {"tcp", 35}, {"tcp.srcport == 49152", 36},
+        {"tcp.port == 80", 38}, {"tcp.flags.ack == 1", 48}, {"frame contains \"f\"", 60},
+    };
+    for (const Case& c : cases) {
+        CDisplayFilter filter;
+        ASSERT_TRUE(filter.Compile(c.expression)) << c.expression;
+        for (std::size_t n = 0; n <= frame.size(); ++n) {
+            const auto part = cut(frame, n);
+            EXPECT_EQ(filter.Matches(part.data(), static_cast<int>(n), 1, static_cast<int>(frame.size())),
+                      n >= c.needs)
+                << c.expression << " with " << n << " bytes";
+        }
+    }
+}
+
+TEST(DisplayFilterTest, StoredRecordsMatchAsTheirBytesDo)
+{
+    // Headers as long as they get: the fields at the far end of the TCP options are still read.
+    const auto longest = FrameBuilder::Tcp().withIpOptions(40).withTcpOptions(40).withWindow(777).withPayload(200).build();
+    CPacketObj record;
+    record.SetPacket(7, longest.data(), static_cast<int>(longest.size()) + 10, "00:00:00,000 ",
+                     static_cast<int>(longest.size()));
+    const std::vector<std::pair<const char*, bool>> cases = {
+        {"tcp.window == 777", true}, {"tcp.hdr_len == 60 and ip.hdr_len == 60", true},
+        {"frame.number == 7", true}, {"frame.len == 344", true}, {"frame.cap_len == 334", true},
+        {"frame contains \"rs\"", true}, {"tcp.len == 200", true}, {"tcp.len == 199", false},
+    };
+    ASSERT_EQ(longest.size(), 334u);
+    for (const auto& [expression, expected] : cases) {
+        CDisplayFilter filter;
+        ASSERT_TRUE(filter.Compile(expression)) << expression;
+        EXPECT_EQ(filter.Matches(record), expected) << expression;
+        EXPECT_EQ(filter.Matches(longest.data(), static_cast<int>(longest.size()), 7,
+                                 static_cast<int>(longest.size()) + 10),
+                  expected)
+            << expression;
+    }
+}
+
+TEST(DisplayFilterTest, AnEmptyFilterMatchesAllAndAFailedCompileKeepsTheOldOne)
+{
+    CDisplayFilter filter;
+    EXPECT_TRUE(filter.IsEmpty());
+    EXPECT_EQ(Matching(filter), kAll);
+    ASSERT_TRUE(filter.Compile("udp"));
+    EXPECT_FALSE(filter.Compile("udp.prot == 1"));
+    EXPECT_EQ(filter.GetText(), "udp");
+    EXPECT_EQ(Matching(filter), "udp");
+}
