@@ -184,8 +184,19 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
             const std::string& value = args[++i];
             if (arg == "--copy") {
                 options.copy = value;
-                   || arg == "--seconds" || arg == "--buffer" || arg == "--format" || arg == "--filter"
-                   || arg == "--bpf") {
+            } else if (arg == "--format") {
+                options.format = CaptureFormatFromExtension(value);
+                if (!options.format || value.front() == '.')
+                    return fail("--format needs cap, pcap or pcapng, not '" + value + "'");
+            } else if (arg == "--filter") {
+                options.filter = value;
+            } else if (arg == "--bpf") {
+                if (const CString error = CCaptureEngine::CheckKernelFilter(CString(value)); !error.IsEmpty()) {
+                    fail("--bpf: " + error.str());
+                    return kBadExpression;
+                }
+                options.capture.kernelFilter = value;
+                options.captureOptions.push_back(arg);
             } else if (arg == "--capture") {
                 if (value.empty())
                     return fail("--capture needs a device name (see --help)");
