@@ -42,6 +42,7 @@ CPacterraView::CPacterraView(CPacketListHost* frame, QWidget* parent)
     OnUpdateCommand(ID_STOP_CAPTURE, [this](CCmdUI* ui) { ui->Enable(m_engine.IsCapturing()); });
     SetupPrinting();
     SetupFilterCommands();
+    SetupAnalyzeCommands();
 
     OnCommand(ID_SETUP, [this] { OnSetup(); });
     OnCommand(ID_VIEW_ADAPTERS, [this] { OnViewAdapters(); });
@@ -86,7 +87,8 @@ void CPacterraView::OnClickList()
         m_pFrame->ClearPacketOutput();
         return;
     }
-    m_pFrame->ShowPacket(packet->GetId(), packet->GetData());
+    m_pFrame->ShowPacket(packet->GetId(), packet->GetData(), GetDocument(),
+                         m_pModel->GetRecordPosition(m_pModel->GetSourceRow(first.row())));
 }
 
 CPacterraView::~CPacterraView()
@@ -104,6 +106,7 @@ CPacterraDoc* CPacterraView::GetDocument() const
 void CPacterraView::OnInitialUpdate()
 {
     m_arrival.SetDocument(GetDocument());
+    m_pModel->SetDocument(GetDocument());
     SetupList();
     // A new or opened document starts with empty panes.
     m_pFrame->ClearPacketTree();
@@ -122,6 +125,7 @@ void CPacterraView::OnUpdate(CDocumentObserver*, long hint, CObject*)
 {
     if (hint != CDocument::kHintDeletingContents)
         return;
+    CloseAnalysisWindows();
     m_pModel->RemoveAll();
     m_shownRow = QPersistentModelIndex();
 }
@@ -166,6 +170,10 @@ void CPacterraView::ApplyListColors()
     const auto text = static_cast<COLORREF>(
         GetProfileInt(kColorSection, kListViewTextColor, static_cast<int>(kListViewTextColorDefault)));
     m_pModel->SetColors(background, text);
+    m_pModel->SetWarningColors(
+        static_cast<COLORREF>(GetProfileInt(kColorSection, kWarningRowColor, static_cast<int>(kWarningRowColorDefault))),
+        static_cast<COLORREF>(
+            GetProfileInt(kColorSection, kWarningRowTextColor, static_cast<int>(kWarningRowTextColorDefault))));
     QPalette pal = palette();
     pal.setColor(QPalette::Base, ToQColor(background));
     pal.setColor(QPalette::Text, ToQColor(text));

@@ -9,13 +9,21 @@
 #include "packetlist/PacketArrival.h"
 #include "printing/PacketListPrinter.h"
 
+#include "streams/StreamAnalysis.h"
+
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QTableView>
+
+#include <optional>
+#include <vector>
 
 class CPacketListHost;
 class CPacketListModel;
 class CPacterraDoc;
 class CPacketObj;
+class CExpertInfoDlg;
+class CFollowStreamDlg;
 class QTimer;
 
 class CPacterraView : public QTableView, public CView, public CPacketReceiver, public CArrivalHost,
@@ -78,6 +86,17 @@ public:
     // Selects the displayed row, scrolls it into view and shows its packet.
     void SelectRow(int row);
 
+    // Analyze (PacterraViewAnalyze.cpp). The selected packet's stream of that protocol, if it has one.
+    std::optional<CStreamId> GetSelectedStream(StreamProtocol protocol) const;
+    // "Follow TCP Stream" / "Follow UDP Stream": opens the window on the selected packet's stream (null when
+    // it has none).
+    CFollowStreamDlg* OnFollowStream(StreamProtocol protocol);
+    // "Expert Information": opens its window.
+    CExpertInfoDlg* OnExpertInfo();
+    // Selects the row of the record at `position` in the document; false, with a message, when the display
+    // filter hides it.
+    bool SelectRecord(int position);
+
     // CPacketReceiver
     void OnPacketArrived(const pcap_pkthdr* header, const BYTE* data) override;
     void OnCaptureEnded(const CString& reason) override;
@@ -105,6 +124,9 @@ protected:
 private:
     void ShowCounters();
     void SetupFilterCommands();
+    void SetupAnalyzeCommands();
+    // Closes the Follow and Expert windows.
+    void CloseAnalysisWindows();
     // The selected row, or -1.
     int GetSelectedRow() const;
     // The print commands, and the list and titles the printer uses until the next initial update.
@@ -130,4 +152,6 @@ private:
     QPersistentModelIndex m_shownRow;
     int m_nShowCount = 0;        // packets shown so far
     bool m_bShownByPress = false; // the last press showed a packet: its click shows nothing more
+    // The Follow and Expert windows open over this document.
+    std::vector<QPointer<QWidget>> m_analysisWindows;
 };
