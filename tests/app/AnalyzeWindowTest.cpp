@@ -39,7 +39,7 @@ using namespace conv;
 namespace {
 class CFileNameRecorder : public CMessageRecorder {
 public:
-    CString PromptFileName(bool, const CString&, const CString&, const CString&) override { return m_fileName; }
+    CString PromptFileName(bool, const CString&, const CString&, const CString&, int*) override { return m_fileName; }
     CString m_fileName;
 };
 
