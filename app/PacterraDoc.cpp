@@ -2,6 +2,8 @@
 
 #include "app/PacketObj.h"
 #include "framework/Archive.h"
+#include "streams/StreamAnalysis.h"
+#include "streams/StreamTree.h"
 
 #include <memory>
 #include <new>
@@ -47,9 +49,27 @@ void CPacterraDoc::RemoveAllPackets()
 {
     UpdateAllViews(nullptr, kHintDeletingContents);
     m_index.Clear();
+    m_pStreams.reset();
     for (int n = m_packets.GetCount(); n > 0; --n)
         delete m_packets.RemoveHead();
     m_arena.Release();
+}
+
+const CStreamAnalysis& CPacterraDoc::GetStreamAnalysis() const
+{
+    if (!m_pStreams)
+        m_pStreams = std::make_unique<CStreamAnalysis>();
+    if (m_pStreams->GetFrameCount() != m_packets.GetCount())
+        m_pStreams->Update(m_source);
+    return *m_pStreams;
+}
+
+void CPacterraDoc::AppendStreamItems(CPacketTree& tree, int position) const
+{
+    ::AppendStreamItems(tree, GetStreamAnalysis(), position, [this](int at) {
+        const auto* record = static_cast<const CPacketObj*>(m_packets.GetAtIndex(at));
+        return record ? record->GetId() : at + 1;
+    });
 }
 
 void CPacterraDoc::IndexPackets()

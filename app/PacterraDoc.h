@@ -7,14 +7,18 @@
 #include "framework/Document.h"
 #include "framework/ObList.h"
 #include "framework/WordArray.h"
+#include "streams/PacketListSource.h"
+#include "streams/StreamAnalysis.h"
 
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class CByteSink;
 class CPacketObj;
+class CPacketTree;
 
 class CPacterraDoc : public CDocument {
 public:
@@ -35,6 +39,14 @@ public:
     const CPacketObj* FindPacket(int number) const { return m_index.Find(number); }
     void RemoveAllPackets();
     const CObList* GetPacketList() const { return &m_packets; }
+    // The stream numbers and TCP analysis of the records, by position in the list. It catches up with the
+    // records appended since the last call (a load, a live batch) before it answers, and starts again when
+    // the records are removed.
+    const CStreamAnalysis& GetStreamAnalysis() const;
+    // The records as the stream passes read them.
+    const IFrameSource& GetFrameSource() const { return m_source; }
+    // Adds the stream items of the record at `position` to its explorer tree (frames named by number).
+    void AppendStreamItems(CPacketTree& tree, int position) const;
 
     // Byte ranges of the explorer tree's items (PacterraDocRanges.cpp), for the packet that the top-level text
     // numbers; a number the document does not hold, or a packet without bytes, gives 0.
@@ -88,4 +100,7 @@ private:
     CCaptureFormat m_saveFormat = CCaptureFormat::Cap; // what the save under way writes
     // The day of records without a full time: the modification time of the ".cap" file they came from.
     std::optional<std::time_t> m_recordDay;
+    CPacketListSource m_source{m_packets};
+    // Extended on demand: the records only grow between removals.
+    mutable std::unique_ptr<CStreamAnalysis> m_pStreams;
 };

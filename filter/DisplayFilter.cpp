@@ -15,7 +15,7 @@ bool CDisplayFilter::Matches(const BYTE* bytes, int captured, int number, int wi
     return IsEmpty() || Eval(m_root, CFilterFrame(bytes, GetReach(captured), number, wireLength, captured));
 }
 
-bool CDisplayFilter::Matches(const CPacketObj& record) const
+bool CDisplayFilter::Matches(const CPacketObj& record, const CStreamAnalysis* analysis, int position) const
 {
     if (IsEmpty())
         return true;
@@ -28,7 +28,9 @@ bool CDisplayFilter::Matches(const CPacketObj& record) const
     const WORD* words = data.GetData();
     for (int i = 0; i < reach; ++i)
         m_scratch[static_cast<std::size_t>(i)] = static_cast<BYTE>(words[i]);
-    return Eval(m_root, CFilterFrame(m_scratch.data(), reach, record.GetId(), record.GetLength(), captured));
+    CFilterFrame frame(m_scratch.data(), reach, record.GetId(), record.GetLength(), captured);
+    frame.SetStreamAnalysis(analysis, position);
+    return Eval(m_root, frame);
 }
 
 bool CDisplayFilter::Eval(int index, const CFilterFrame& frame) const

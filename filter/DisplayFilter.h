@@ -39,8 +39,9 @@ public:
 
     bool Matches(const CFilterFrame& frame) const;
     bool Matches(const BYTE* bytes, int captured, int number, int wireLength) const;
-    // A stored record: its number, wire length and bytes (one per element).
-    bool Matches(const CPacketObj& record) const;
+    // A stored record: its number, wire length and bytes (one per element); with the analysis of its
+    // document and its position there, the stream fields too.
+    bool Matches(const CPacketObj& record, const CStreamAnalysis* analysis = nullptr, int position = -1) const;
 
 private:
     friend class CFilterParser;

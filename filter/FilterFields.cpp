@@ -1,5 +1,8 @@
 #include "filter/FilterFields.h"
 
+#include "filter/StreamFields.h"
+#include "streams/TcpFrameAnalysis.h"
+
 #include <algorithm>
 
 using namespace frame;
@@ -74,6 +77,7 @@ Value tcpPayloadLength(const CFilterFrame& f, int base)
 
 constexpr std::uint64_t k8 = 0xFF, k16 = 0xFFFF, k32 = 0xFFFFFFFF, k48 = 0xFFFFFFFFFFFF, kBit = 1;
 constexpr std::uint64_t kInt = 0x7FFFFFFF;
+constexpr std::uint64_t kSeconds = 0x7FFFFFFFFFFFFFFF; // in nanoseconds
 
 using L = FilterLayer;
 using K = FilterValueKind;
@@ -139,6 +143,38 @@ const CFilterField kFields[] = {
     {"icmp", L::Icmp, K::Protocol, 0, present, nullptr, "an ICMP message"},
     {"icmp.type", L::Icmp, K::Number, k8, u8<0>, nullptr, "the type (8 echo request, 0 echo reply)"},
     {"icmp.code", L::Icmp, K::Number, k8, u8<1>, nullptr, "the code"},
+
+    // From the stream analysis kept beside the records.
+    {"tcp.stream", L::Tcp, K::Number, kInt, streamfield::TcpStream, nullptr,
+     "the TCP conversation's number, 0, 1, 2... in the order of its first frame"},
+    {"tcp.seq_rel", L::Tcp, K::Number, k32, streamfield::SeqRel, nullptr,
+     "the sequence number counted from the sender's first"},
+    {"tcp.ack_rel", L::Tcp, K::Number, k32, streamfield::AckRel, nullptr,
+     "the acknowledgement number counted from the peer's first sequence number"},
+    {"tcp.analysis.flags", L::Tcp, K::Flag, 0, streamfield::Flag<tcpanalysis::kAllFlags>, nullptr,
+     "a segment with any of the flags below"},
+    {"tcp.analysis.retransmission", L::Tcp, K::Flag, 0, streamfield::Flag<tcpanalysis::kRetransmission>, nullptr,
+     "a segment that repeats bytes already sent"},
+    {"tcp.analysis.fast_retransmission", L::Tcp, K::Flag, 0, streamfield::Flag<tcpanalysis::kFastRetransmission>,
+     nullptr, "a retransmission that follows duplicate ACKs at once"},
+    {"tcp.analysis.out_of_order", L::Tcp, K::Flag, 0, streamfield::Flag<tcpanalysis::kOutOfOrder>, nullptr,
+     "a segment that arrived after one sent later"},
+    {"tcp.analysis.duplicate_ack", L::Tcp, K::Flag, 0, streamfield::Flag<tcpanalysis::kDuplicateAck>, nullptr,
+     "an ACK that repeats the previous one"},
+    {"tcp.analysis.zero_window", L::Tcp, K::Flag, 0, streamfield::Flag<tcpanalysis::kZeroWindow>, nullptr,
+     "the sender's receive window is zero"},
+    {"tcp.analysis.window_full", L::Tcp, K::Flag, 0, streamfield::Flag<tcpanalysis::kWindowFull>, nullptr,
+     "the segment fills the peer's window"},
+    {"tcp.analysis.keep_alive", L::Tcp, K::Flag, 0, streamfield::Flag<tcpanalysis::kKeepAlive>, nullptr,
+     "a keep-alive segment"},
+    {"tcp.analysis.lost_segment", L::Tcp, K::Flag, 0, streamfield::Flag<tcpanalysis::kLostSegment>, nullptr,
+     "the previous segment was not captured"},
+    {"tcp.analysis.ack_lost_segment", L::Tcp, K::Flag, 0, streamfield::Flag<tcpanalysis::kAckLostSegment>,
+     nullptr, "an ACK of a segment that was not captured"},
+    {"tcp.analysis.ack_rtt", L::Tcp, K::Seconds, kSeconds, streamfield::AckRtt, nullptr,
+     "the seconds from the acknowledged segment to this ACK"},
+    {"udp.stream", L::Udp, K::Number, kInt, streamfield::UdpStream, nullptr,
+     "the UDP conversation's number, 0, 1, 2... in the order of its first datagram"},
 };
 }
 

@@ -15,6 +15,8 @@ enum class FilterValueKind {
     Number,   // decimal or 0x..., up to the field's width
     Ipv4,     // dotted quad with an optional /prefix
     Mac,      // six bytes with ':', '-' or '.' between them
+    Flag,     // present only on the frames that carry it; the word alone tests for it
+    Seconds,  // a decimal number of seconds, compared in nanoseconds
 };
 
 using FilterFieldRead = std::optional<std::uint64_t> (*)(const CFilterFrame& frame, int layerOffset);

@@ -3,10 +3,14 @@
 // layout of its headers worked out once, its packet number and wire length, and where each protocol layer
 // begins. The fields find their header through FindLayer, so a new way to reach a header (another network
 // layer, a tag in front of it) is one more case there, not a change to every field.
+// The stream fields read the frame's entry in a stream analysis, when the frame has one: a filter run
+// before the frames are stored (at capture time) has none, and those fields are absent there.
 #include "decode/FrameLayout.h"
 #include "decode/FrameReader.h"
 
 #include <optional>
+
+class CStreamAnalysis;
 
 enum class FilterLayer { Frame, Eth, Arp, Ip, Tcp, Udp, Icmp };
 
@@ -25,6 +29,15 @@ public:
     int GetNumber() const { return m_nNumber; }
     int GetWireLength() const { return m_nWireLength; }
     int GetCapturedLength() const { return m_nCapturedLength; }
+
+    // The analysis that holds this frame at `position` (null: none).
+    void SetStreamAnalysis(const CStreamAnalysis* analysis, int position)
+    {
+        m_pStreams = analysis;
+        m_nPosition = position;
+    }
+    const CStreamAnalysis* GetStreamAnalysis() const { return m_pStreams; }
+    int GetPosition() const { return m_nPosition; }
 
     // The offset of the layer's first byte, or none when the frame does not carry it (at least one byte of
     // a header must be captured for its layer to be there).
@@ -59,4 +72,6 @@ private:
     int m_nNumber;
     int m_nWireLength;
     int m_nCapturedLength;
+    const CStreamAnalysis* m_pStreams = nullptr;
+    int m_nPosition = -1;
 };

@@ -133,12 +133,35 @@ std::optional<std::string> ParseHexBytes(std::string_view text)
     return std::nullopt;
 }
 
+// Seconds with up to nine decimals ("0.25", "3", "0.000120"), in nanoseconds.
+std::optional<std::uint64_t> ParseSeconds(std::string_view text)
+{
+    const auto dot = text.find('.');
+    const std::string_view whole = text.substr(0, dot);
+    const std::string_view fraction = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
+    if ((whole.empty() && fraction.empty()) || fraction.size() > 9 || whole.size() > 9)
+        return std::nullopt;
+    const auto digits = [](std::string_view part) {
+        return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!digits(whole) || !digits(fraction) || (dot != std::string_view::npos && fraction.empty()))
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char c : whole)
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    std::uint64_t nanoseconds = 0;
+    for (std::size_t i = 0; i < 9; ++i)
+        nanoseconds = nanoseconds * 10 + (i < fraction.size() ? static_cast<std::uint64_t>(fraction[i] - '0') : 0);
+    return value * 1'000'000'000 + nanoseconds;
+}
+
 const char* KindName(FilterValueKind kind)
 {
     switch (kind) {
     case FilterValueKind::Number: return "a number";
     case FilterValueKind::Ipv4: return "an IPv4 address";
     case FilterValueKind::Mac: return "a MAC address";
+    case FilterValueKind::Seconds: return "a number of seconds";
     default: return "a value";
     }
 }
@@ -403,6 +426,9 @@ private:
             return Fail(op.column, "'" + name.text + "' is a protocol and has no value to compare",
                         "write it alone to test for it, or use a field such as " + name.text + "."
                             + FirstFieldOf(field->layer));
+        if (field->kind == FilterValueKind::Flag)
+            return Fail(op.column, "'" + name.text + "' is a flag and has no value to compare",
+                        "write it alone to test for it");
         Next();
         if (isIn)
             return ParseSet(node);
@@ -468,6 +494,16 @@ private:
                 return false;
             }
             value = *address;
+            return true;
+        }
+        case FilterValueKind::Seconds: {
+            const auto nanoseconds = ParseSeconds(token.text);
+            if (!nanoseconds) {
+                Fail(token.column, "'" + token.text + "' is not a number of seconds",
+                     "write digits with up to nine decimals, such as 0.25");
+                return false;
+            }
+            value = *nanoseconds;
             return true;
         }
         default:

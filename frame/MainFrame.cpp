@@ -56,6 +56,8 @@ CMainFrame::CMainFrame(QWidget* parent) : CFrameWnd(parent), m_strProgramDir(QCo
     SetAccelerator(ID_EDIT_FIND_NEXT, QKeySequence(Qt::Key_F3));
     SetAccelerator(ID_EDIT_FIND_PREVIOUS, QKeySequence(Qt::SHIFT | Qt::Key_F3));
     SetAccelerator(ID_EDIT_GOTO_PACKET, QKeySequence(Qt::CTRL | Qt::Key_G));
+    SetAccelerator(ID_ANALYZE_FOLLOW_TCP, QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_T));
+    SetAccelerator(ID_ANALYZE_FOLLOW_UDP, QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_U));
     RegisterFilterCommands();
     SetupPaneCommands();
     SetupTreeMenuCommands();

@@ -80,8 +80,9 @@ public:
     // The docking panes (MainFramePanes.cpp) and the explorer tree of the packet on show (MainFrameTree.cpp).
     CPacketOutputBar* GetOutputBar() const { return m_wndOutputBar; }
     CPacketExplorerBar* GetExplorerBar() const { return m_wndExplorerBar; }
-    void ShowPacket(int number, const CWordArray& data) override;
-    void BuildPacketTree(int number, const CWordArray& data);
+    void ShowPacket(int number, const CWordArray& data, const CPacterraDoc* doc = nullptr,
+                    int position = -1) override;
+    void BuildPacketTree(int number, const CWordArray& data, const CPacterraDoc* doc = nullptr, int position = -1);
     void ClearPacketTree() override;
     void ExpandPacketTree();
     void ClearPacketOutput() override;

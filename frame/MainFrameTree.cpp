@@ -2,6 +2,7 @@
 // shown here item by item.
 #include "frame/MainFrame.h"
 
+#include "app/PacterraDoc.h"
 #include "decode/PacketTreeBuilder.h"
 #include "panes/ExplorerTreeCtrl.h"
 #include "panes/PacketExplorerBar.h"
@@ -9,19 +10,21 @@
 
 #include <vector>
 
-void CMainFrame::ShowPacket(int number, const CWordArray& data)
+void CMainFrame::ShowPacket(int number, const CWordArray& data, const CPacterraDoc* doc, int position)
 {
-    BuildPacketTree(number, data);
+    BuildPacketTree(number, data, doc, position);
     m_wndOutputBar->SetData(data);
 }
 
-void CMainFrame::BuildPacketTree(int number, const CWordArray& data)
+void CMainFrame::BuildPacketTree(int number, const CWordArray& data, const CPacterraDoc* doc, int position)
 {
     // An empty array leaves the tree as it is.
     if (data.IsEmpty())
         return;
     CPacketTree tree;
     ::BuildPacketTree(number, data, tree);
+    if (doc && position >= 0)
+        doc->AppendStreamItems(tree, position);
     ClearPacketTree();
     CExplorerTreeCtrl* ctrl = m_wndExplorerBar->GetTreeCtrl();
     ctrl->SetFrame(data);

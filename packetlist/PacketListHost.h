@@ -10,6 +10,7 @@
 class CCaptureFilter;
 class CDisplayFilterBar;
 class CFindPacketBar;
+class CPacterraDoc;
 class QToolBar;
 
 class CPacketListHost {
@@ -28,8 +29,10 @@ public:
     // Shows text in the message pane until a prompt or the idle text replaces it.
     virtual void SetMessageText(const CString& text) = 0;
 
-    // The explorer tree and the output pane: the packet numbered `number`, or empty panes.
-    virtual void ShowPacket(int number, const CWordArray& data) = 0;
+    // The explorer tree and the output pane: the packet numbered `number`, or empty panes. With the
+    // document and the record's position in it, the tree shows the record's stream items too.
+    virtual void ShowPacket(int number, const CWordArray& data, const CPacterraDoc* doc = nullptr,
+                            int position = -1) = 0;
     virtual void ClearPacketTree() = 0;
     virtual void ClearPacketOutput() = 0;
     // Reads the tree colours from the profile again.

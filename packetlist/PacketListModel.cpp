@@ -1,9 +1,11 @@
 #include "packetlist/PacketListModel.h"
 
 #include "app/PacketObj.h"
+#include "app/PacterraDoc.h"
 #include "decode/RowTexts.h"
 #include "filter/DisplayFilter.h"
 #include "res/analyser/Artwork.h"
+#include "streams/ExpertInfo.h"
 
 #include <algorithm>
 
@@ -53,10 +55,36 @@ void CPacketListModel::JudgeNewRows()
 bool CPacketListModel::RowMatches(const CDisplayFilter& filter, int row) const
 {
     if (const CPacketObj* packet = m_rows[static_cast<std::size_t>(row)])
-        return filter.Matches(*packet);
+        return filter.Matches(*packet, m_pDoc ? &m_pDoc->GetStreamAnalysis() : nullptr, GetRecordPosition(row));
     // A row without a record has its number and wire length only.
     const Unstored& u = m_unstored.at(row);
     return filter.Matches(nullptr, 0, u.number, u.length);
+}
+
+int CPacketListModel::GetRecordPosition(int row) const
+{
+    if (row < 0 || row >= GetRowCount() || !m_rows[static_cast<std::size_t>(row)])
+        return -1;
+    // Rows the document could not store (memory ran out) have no record: the records after them sit that
+    // many places earlier.
+    int unstoredBefore = 0;
+    for (const auto& [unstoredRow, unused] : m_unstored)
+        unstoredBefore += unstoredRow < row;
+    return row - unstoredBefore;
+}
+
+int CPacketListModel::GetSourceRowOfRecord(int position) const
+{
+    if (position < 0)
+        return -1;
+    std::vector<int> unstored;
+    for (const auto& [row, unused] : m_unstored)
+        unstored.push_back(row);
+    std::sort(unstored.begin(), unstored.end());
+    int row = position;
+    for (const int skipped : unstored)
+        row += skipped <= row;
+    return row < GetRowCount() ? row : -1;
 }
 
 void CPacketListModel::SetDisplayFilter(const CDisplayFilter* filter)
@@ -139,6 +167,26 @@ int CPacketListModel::FindRow(const CDisplayFilter& filter, int from, bool forwa
     return -1;
 }
 
+void CPacketListModel::SetWarningColors(COLORREF background, COLORREF text)
+{
+    m_warningBackground = ToQColor(background);
+    m_warningText = ToQColor(text);
+    if (m_visible > 0)
+        emit dataChanged(index(0, 0), index(m_visible - 1, kColumns - 1), {Qt::BackgroundRole, Qt::ForegroundRole});
+}
+
+bool CPacketListModel::IsWarningRow(int row) const
+{
+    if (!m_pDoc)
+        return false;
+    const int position = GetRecordPosition(GetSourceRow(row));
+    if (position < 0)
+        return false;
+    const CStreamAnalysis& analysis = m_pDoc->GetStreamAnalysis();
+    const CTcpFrameAnalysis* tcp = position < analysis.GetFrameCount() ? analysis.GetTcpAnalysis(position) : nullptr;
+    return tcp && tcp->Has(GetWarningFlags());
+}
+
 void CPacketListModel::SetColors(COLORREF background, COLORREF text)
 {
     m_background = ToQColor(background);
@@ -206,9 +254,9 @@ QVariant CPacketListModel::data(const QModelIndex& index, int role) const
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(index.column() == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
     case Qt::BackgroundRole:
-        return m_background;
+        return IsWarningRow(index.row()) ? m_warningBackground : m_background;
     case Qt::ForegroundRole:
-        return m_text;
+        return IsWarningRow(index.row()) ? m_warningText : m_text;
     default:
         return {};
     }

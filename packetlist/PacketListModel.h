@@ -16,6 +16,7 @@
 
 class CDisplayFilter;
 class CPacketObj;
+class CPacterraDoc;
 class CRowTexts;
 
 class CPacketListModel : public QAbstractTableModel {
@@ -58,11 +59,23 @@ public:
     int FindRow(const CDisplayFilter& filter, int from, bool forward, bool* wrapped = nullptr) const;
     // Whether row `row`, counted among all rows, matches.
     bool RowMatches(const CDisplayFilter& filter, int row) const;
+    // The document whose records the rows show: the filter's stream fields read its stream analysis.
+    void SetDocument(const CPacterraDoc* doc) { m_pDoc = doc; }
+    // The position among the document's records of row `row`, counted among all rows (-1: no record).
+    int GetRecordPosition(int row) const;
+    // The row, counted among all rows, of the document's record at `position` (-1: none).
+    int GetSourceRowOfRecord(int position) const;
 
     // The text of a cell of a displayed row, as the list shows it.
     CString GetItemText(int row, int column) const;
 
     void SetColors(COLORREF background, COLORREF text);
+    // Rows of frames with a TCP warning (lost or retransmitted segments) are drawn in these.
+    void SetWarningColors(COLORREF background, COLORREF text);
+    QColor GetWarningBackground() const { return m_warningBackground; }
+    QColor GetWarningTextColor() const { return m_warningText; }
+    // Whether the displayed row's frame carries a TCP warning.
+    bool IsWarningRow(int row) const;
     QColor GetBackground() const { return m_background; }
     QColor GetTextColor() const { return m_text; }
 
@@ -81,12 +94,15 @@ private:
     std::vector<const CPacketObj*> m_rows;
     int m_visible = 0; // displayed rows the view knows of
     const CDisplayFilter* m_pFilter = nullptr;
+    const CPacterraDoc* m_pDoc = nullptr;
     // With a filter: the positions in m_rows of the displayed rows, ascending, and how many rows were judged.
     std::vector<int> m_shown;
     int m_judged = 0;
     std::unordered_map<int, Unstored> m_unstored;
     QColor m_background = Qt::white;
     QColor m_text = Qt::black;
+    QColor m_warningBackground = QColor(139, 0, 0);
+    QColor m_warningText = Qt::white;
     QPixmap m_rowIcon;
     // The texts of the row painted last: a row's cells are asked for one after another.
     mutable int m_cachedRow = -1;

@@ -43,6 +43,7 @@ CPacterraView::CPacterraView(CPacketListHost* frame, QWidget* parent)
     SetupPrinting();
     SetupFilterCommands();
     SetupContextCommands();
+    SetupAnalyzeCommands();
 
     OnCommand(ID_SETUP, [this] { OnSetup(); });
     OnCommand(ID_VIEW_ADAPTERS, [this] { OnViewAdapters(); });
@@ -87,7 +88,8 @@ void CPacterraView::OnClickList()
         m_pFrame->ClearPacketOutput();
         return;
     }
-    m_pFrame->ShowPacket(packet->GetId(), packet->GetData());
+    m_pFrame->ShowPacket(packet->GetId(), packet->GetData(), GetDocument(),
+                         m_pModel->GetRecordPosition(m_pModel->GetSourceRow(first.row())));
 }
 
 CPacterraView::~CPacterraView()
@@ -105,6 +107,7 @@ CPacterraDoc* CPacterraView::GetDocument() const
 void CPacterraView::OnInitialUpdate()
 {
     m_arrival.SetDocument(GetDocument());
+    m_pModel->SetDocument(GetDocument());
     SetupList();
     // A new or opened document starts with empty panes.
     m_pFrame->ClearPacketTree();
@@ -123,6 +126,7 @@ void CPacterraView::OnUpdate(CDocumentObserver*, long hint, CObject*)
 {
     if (hint != CDocument::kHintDeletingContents)
         return;
+    CloseAnalysisWindows();
     m_pModel->RemoveAll();
     m_shownRow = QPersistentModelIndex();
 }
@@ -167,6 +171,10 @@ void CPacterraView::ApplyListColors()
     const auto text = static_cast<COLORREF>(
         GetProfileInt(kColorSection, kListViewTextColor, static_cast<int>(kListViewTextColorDefault)));
     m_pModel->SetColors(background, text);
+    m_pModel->SetWarningColors(
+        static_cast<COLORREF>(GetProfileInt(kColorSection, kWarningRowColor, static_cast<int>(kWarningRowColorDefault))),
+        static_cast<COLORREF>(
+            GetProfileInt(kColorSection, kWarningRowTextColor, static_cast<int>(kWarningRowTextColorDefault))));
     QPalette pal = palette();
     pal.setColor(QPalette::Base, ToQColor(background));
     pal.setColor(QPalette::Text, ToQColor(text));

@@ -10,14 +10,22 @@
 #include "packetlist/PacketArrival.h"
 #include "printing/PacketListPrinter.h"
 
+#include "streams/StreamAnalysis.h"
+
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QTableView>
+
+#include <optional>
+#include <vector>
 
 class CPacketListHost;
 class CPacketListModel;
 class CPacterraDoc;
 class CPacketObj;
 class QMenu;
+class CExpertInfoDlg;
+class CFollowStreamDlg;
 class QTimer;
 
 class CPacterraView : public QTableView, public CView, public CPacketReceiver, public CArrivalHost,
@@ -89,6 +97,16 @@ public:
     // The selected row's cells, tab-separated, and its packet's bytes as the hex pane shows them.
     CString GetRowSummaryText() const;
     CString GetRowHexDump() const;
+    // Analyze (PacterraViewAnalyze.cpp). The selected packet's stream of that protocol, if it has one.
+    std::optional<CStreamId> GetSelectedStream(StreamProtocol protocol) const;
+    // "Follow TCP Stream" / "Follow UDP Stream": opens the window on the selected packet's stream (null when
+    // it has none).
+    CFollowStreamDlg* OnFollowStream(StreamProtocol protocol);
+    // "Expert Information": opens its window.
+    CExpertInfoDlg* OnExpertInfo();
+    // Selects the row of the record at `position` in the document; false, with a message, when the display
+    // filter hides it.
+    bool SelectRecord(int position);
 
     // CPacketReceiver
     void OnPacketArrived(const pcap_pkthdr* header, const BYTE* data) override;
@@ -122,6 +140,9 @@ private:
     void SetupContextCommands();
     // The selected row's record, or null.
     const CPacketObj* GetSelectedRecord() const;
+    void SetupAnalyzeCommands();
+    // Closes the Follow and Expert windows.
+    void CloseAnalysisWindows();
     // The selected row, or -1.
     int GetSelectedRow() const;
     // The print commands, and the list and titles the printer uses until the next initial update.
@@ -147,4 +168,6 @@ private:
     QPersistentModelIndex m_shownRow;
     int m_nShowCount = 0;        // packets shown so far
     bool m_bShownByPress = false; // the last press showed a packet: its click shows nothing more
+    // The Follow and Expert windows open over this document.
+    std::vector<QPointer<QWidget>> m_analysisWindows;
 };

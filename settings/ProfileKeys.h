@@ -18,6 +18,11 @@ inline constexpr const char* kWorkSpaceColor = "WorkSpaceColor";
 inline constexpr COLORREF kWorkSpaceColorDefault = RGB(255, 255, 255);
 inline constexpr const char* kWorkSpaceTextColor = "WorkSpaceTextColor";
 inline constexpr COLORREF kWorkSpaceTextColorDefault = RGB(0, 0, 0);
+// Rows of frames with a TCP warning (lost or retransmitted segments).
+inline constexpr const char* kWarningRowColor = "WarningRowColor";
+inline constexpr COLORREF kWarningRowColorDefault = RGB(139, 0, 0);
+inline constexpr const char* kWarningRowTextColor = "WarningRowTextColor";
+inline constexpr COLORREF kWarningRowTextColorDefault = RGB(255, 255, 255);
 
 // Background of the hex output control; only ever read (12442590).
 inline constexpr const char* kOutputBk = "OutputBk";

@@ -25,6 +25,9 @@ constexpr SwatchInfo kInfo[CSetupColorPage::kSwatches] = {
     {IDC_LIST_TEXT, IDC_CHOOSE_LIST_TEXT, ProfileKeys::kListViewTextColor, ProfileKeys::kListViewTextColorDefault},
     {IDC_TREE_BK, IDC_CHOOSE_TREE_BK, ProfileKeys::kWorkSpaceColor, ProfileKeys::kWorkSpaceColorDefault},
     {IDC_TREE_TEXT, IDC_CHOOSE_TREE_TEXT, ProfileKeys::kWorkSpaceTextColor, ProfileKeys::kWorkSpaceTextColorDefault},
+    {IDC_WARN_BK, IDC_CHOOSE_WARN_BK, ProfileKeys::kWarningRowColor, ProfileKeys::kWarningRowColorDefault},
+    {IDC_WARN_TEXT, IDC_CHOOSE_WARN_TEXT, ProfileKeys::kWarningRowTextColor,
+     ProfileKeys::kWarningRowTextColorDefault},
 };
 
 // An empty list control whose background is the colour shown: no items, no scroll bars, a sunken edge.
@@ -68,6 +71,8 @@ CSetupColorPage::CSetupColorPage()
     connect(m_buttons[ListText], &QPushButton::clicked, this, &CSetupColorPage::OnChooseListText);
     connect(m_buttons[TreeBk], &QPushButton::clicked, this, &CSetupColorPage::OnChooseTreeBk);
     connect(m_buttons[TreeText], &QPushButton::clicked, this, &CSetupColorPage::OnChooseTreeText);
+    connect(m_buttons[WarnBk], &QPushButton::clicked, this, &CSetupColorPage::OnChooseWarnBk);
+    connect(m_buttons[WarnText], &QPushButton::clicked, this, &CSetupColorPage::OnChooseWarnText);
 }
 
 bool CSetupColorPage::OnInitDialog()

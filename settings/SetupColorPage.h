@@ -1,6 +1,6 @@
 #pragma once
-// CSetupColorPage: the "Colors" page: four swatches showing the list and tree colours of the profile, each
-// with a "..." button that picks a new colour and writes it to the profile at once.
+// CSetupColorPage: the "Colors" page: swatches showing the list, tree and warning row colours of the profile,
+// each with a "..." button that picks a new colour and writes it to the profile at once.
 #include "framework/ui/Gdi.h"
 #include "framework/ui/PropertyPage.h"
 
@@ -10,7 +10,7 @@ class QPushButton;
 class CSetupColorPage : public CPropertyPage {
     Q_OBJECT
 public:
-    enum Swatch { ListBk, ListText, TreeBk, TreeText, kSwatches };
+    enum Swatch { ListBk, ListText, TreeBk, TreeText, WarnBk, WarnText, kSwatches };
 
     CSetupColorPage();
 
@@ -19,6 +19,8 @@ public:
     void OnChooseListText() { Choose(ListText); }
     void OnChooseTreeBk() { Choose(TreeBk); }
     void OnChooseTreeText() { Choose(TreeText); }
+    void OnChooseWarnBk() { Choose(WarnBk); }
+    void OnChooseWarnText() { Choose(WarnText); }
 
     QListWidget* GetSwatch(Swatch swatch) const { return m_swatches[swatch]; }
     QPushButton* GetChooseButton(Swatch swatch) const { return m_buttons[swatch]; }
@@ -30,7 +32,8 @@ private:
     void Choose(Swatch swatch);
     void SetSwatchColor(Swatch swatch, COLORREF color);
 
-    // m_swatchListBk, m_swatchListText, m_swatchTreeBk, m_swatchTreeText: controls 1005, 1007, 1009, 1011.
+    // m_swatchListBk, m_swatchListText, m_swatchTreeBk, m_swatchTreeText: controls 1005, 1007, 1009, 1011;
+    // the warning rows' 1013 and 1015.
     QListWidget* m_swatches[kSwatches] = {};
-    QPushButton* m_buttons[kSwatches] = {}; // 1006, 1008, 1010, 1012
+    QPushButton* m_buttons[kSwatches] = {}; // 1006, 1008, 1010, 1012, 1014, 1016
 };

@@ -20,6 +20,13 @@ const CDialogTemplate& ColorPageTemplate()
             {IDC_CHOOSE_TREE_BK, "button", 157, 28, 10, 10, "..."},
             {IDC_TREE_TEXT, "list", 122, 72, 34, 10, ""},
             {IDC_CHOOSE_TREE_TEXT, "button", 160, 72, 10, 10, "..."},
+            // Rows of frames with a TCP warning.
+            {0, "static", 20, 88, 72, 8, "Warning Row Color"},
+            {0, "static", 120, 88, 72, 8, "Warning Text Color"},
+            {IDC_WARN_BK, "list", 20, 97, 34, 10, ""},
+            {IDC_CHOOSE_WARN_BK, "button", 56, 97, 10, 10, "..."},
+            {IDC_WARN_TEXT, "list", 122, 97, 34, 10, ""},
+            {IDC_CHOOSE_WARN_TEXT, "button", 160, 97, 10, 10, "..."},
         }};
     return page;
 }

@@ -52,6 +52,12 @@ CMenuTemplate MainMenu()
                 {"Others...", ID_TOOLS_OTHERS},
             }},
         }},
+        {"&Analyze", 0, MF_POPUP, {
+            {"Follow TCP Stream\tCtrl+Alt+Shift+T", ID_ANALYZE_FOLLOW_TCP},
+            {"Follow UDP Stream\tCtrl+Alt+Shift+U", ID_ANALYZE_FOLLOW_UDP},
+            sep,
+            {"Expert Information", ID_ANALYZE_EXPERT},
+        }},
         {"&Help", 0, MF_POPUP, {
             {"&Help", ID_HELP},
             sep,
@@ -84,6 +90,9 @@ CString CommandPrompt(UINT id)
         {ID_EDIT_FIND_NEXT, "Select the next packet that matches"},
         {ID_EDIT_FIND_PREVIOUS, "Select the previous packet that matches"},
         {ID_EDIT_GOTO_PACKET, "Select a packet by its number"},
+        {ID_ANALYZE_FOLLOW_TCP, "Show the selected packet's TCP conversation as its applications saw it"},
+        {ID_ANALYZE_FOLLOW_UDP, "Show the selected packet's UDP conversation as its applications saw it"},
+        {ID_ANALYZE_EXPERT, "List the segments the TCP analysis flagged, by kind"},
     };
     const auto it = prompts.find(id);
     return it == prompts.end() ? CString() : CString(it->second);

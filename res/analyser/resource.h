@@ -43,6 +43,11 @@ enum : UINT {
     IDC_CHOOSE_TREE_BK = 1010,
     IDC_TREE_TEXT = 1011,
     IDC_CHOOSE_TREE_TEXT = 1012,
+    // The warning rows' colours on the same page.
+    IDC_WARN_BK = 1013,
+    IDC_CHOOSE_WARN_BK = 1014,
+    IDC_WARN_TEXT = 1015,
+    IDC_CHOOSE_WARN_TEXT = 1016,
 
     // Commands of the view.
     ID_START_CAPTURE = 32771,

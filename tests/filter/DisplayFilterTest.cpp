@@ -3,6 +3,7 @@
 #include "FrameBuilder.h"
 #include "app/PacketObj.h"
 #include "filter/DisplayFilter.h"
+#include "streams/StreamAnalysis.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,25 @@ std::string Matching(const CDisplayFilter& filter)
     return names;
 }
 
+// The same with the samples' stream analysis, which the stream fields read.
+std::string MatchingWithAnalysis(const CDisplayFilter& filter)
+{
+    CMemoryFrameSource source;
+    for (const Sample& s : Samples())
+        source.Add(s.bytes);
+    CStreamAnalysis analysis;
+    analysis.Update(source);
+    std::string names;
+    int position = 0;
+    for (const Sample& s : Samples()) {
+        CFilterFrame frame(s.bytes.data(), static_cast<int>(s.bytes.size()), position + 1, s.wireLength);
+        frame.SetStreamAnalysis(&analysis, position++);
+        if (filter.Matches(frame))
+            names += (names.empty() ? "" : " ") + s.name;
+    }
+    return names;
+}
+
 const char* const kAll = "tcp syn udp icmp arp ipv6 cut";
 const char* const kIp = "tcp syn udp icmp cut";
 }
@@ -130,13 +150,18 @@ TEST(DisplayFilterTest, ExpressionsSelectTheirFrames)
 
 TEST(DisplayFilterTest, EveryFieldOfTheTableCompilesAndReadsItsSample)
 {
-    // Each field is present in at least one sample, and absent in the ones without its protocol.
+    // Each field is present in at least one sample, and absent in the ones without its protocol. The analysis
+    // flags and the ACK's round trip are present only where a conversation shows them, which these lone
+    // samples do not: the stream tests check those.
     for (const CFilterField& field : GetFilterFields()) {
         CDisplayFilter filter;
         ASSERT_TRUE(filter.Compile(field.name)) << field.name;
-        EXPECT_FALSE(Matching(filter).empty()) << field.name;
+        const std::string matching = MatchingWithAnalysis(filter);
+        if (field.kind != FilterValueKind::Flag && field.kind != FilterValueKind::Seconds) {
+            EXPECT_FALSE(matching.empty()) << field.name;
+        }
         if (field.layer != FilterLayer::Frame && field.layer != FilterLayer::Eth) {
-            EXPECT_EQ(Matching(filter).find("ipv6"), std::string::npos) << field.name;
+            EXPECT_EQ(matching.find("ipv6"), std::string::npos) << field.name;
         }
     }
 }

@@ -42,6 +42,8 @@ const char* KindWord(FilterValueKind kind)
     case FilterValueKind::Number: return "number";
     case FilterValueKind::Ipv4: return "IPv4 address";
     case FilterValueKind::Mac: return "MAC address";
+    case FilterValueKind::Flag: return "flag";
+    case FilterValueKind::Seconds: return "seconds";
     }
     return "";
 }

@@ -1,10 +1,12 @@
 // Feeds arbitrary expressions to the display filter's parser and evaluates what compiles on an arbitrary
-// frame, through the bytes and through a stored record, which must agree.
+// frame, through the bytes and through a stored record, which must agree; and with the stream analysis of
+// the frame sent twice, which its stream fields read.
 //
 // Input: one byte n, n bytes of expression, then the frame.
 #include "app/PacketObj.h"
 #include "filter/DisplayFilter.h"
 #include "filter/FindQuery.h"
+#include "streams/StreamAnalysis.h"
 
 #include <cstdlib>
 #include <string_view>
@@ -39,6 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CPacketObj record;
         record.SetPacket(3, frame.data(), n + 4, "00:00:00,000 ", n);
         check(filter.Matches(frame.data(), n, 3, n + 4) == filter.Matches(record));
+        // The second copy is a retransmission or a duplicate ACK of the first, when it is TCP.
+        CMemoryFrameSource source;
+        source.Add(frame);
+        source.Add(frame, {0, 1000});
+        CStreamAnalysis analysis;
+        analysis.Update(source);
+        for (int position = 0; position < 2; ++position)
+            filter.Matches(record, &analysis, position);
     }
     for (const FindMode mode : {FindMode::HexBytes, FindMode::Text}) {
         CDisplayFilter query;

@@ -99,7 +99,7 @@ TEST_F(GeneralSetup, FreshProfileShowsDefaultSwatchesAndOneMegabyte)
 
     sheet->SetActivePage(1);
     CSetupColorPage& color = sheet->m_pageColor;
-    const QColor expected[] = {Qt::white, Qt::black, Qt::white, Qt::black};
+    const QColor expected[] = {Qt::white, Qt::black, Qt::white, Qt::black, QColor(139, 0, 0), Qt::white};
     for (int i = 0; i < CSetupColorPage::kSwatches; ++i) {
         const auto swatch = static_cast<CSetupColorPage::Swatch>(i);
         EXPECT_EQ(ToQColor(color.GetSwatchColor(swatch)), expected[i]) << i;
@@ -111,13 +111,16 @@ TEST_F(GeneralSetup, FreshProfileShowsDefaultSwatchesAndOneMegabyte)
 
 TEST_F(GeneralSetup, SwatchesShowTheStoredColours)
 {
-    const COLORREF stored[] = {RGB(10, 20, 30), RGB(200, 0, 0), RGB(0, 128, 0), RGB(0, 0, 255)};
-    const char* keys[] = {kListViewColor, kListViewTextColor, kWorkSpaceColor, kWorkSpaceTextColor};
-    for (int i = 0; i < 4; ++i)
+    const COLORREF stored[] = {RGB(10, 20, 30), RGB(200, 0, 0),   RGB(0, 128, 0),
+                               RGB(0, 0, 255),  RGB(90, 90, 90), RGB(1, 2, 3)};
+    const char* keys[] = {kListViewColor,      kListViewTextColor, kWorkSpaceColor,
+                          kWorkSpaceTextColor, kWarningRowColor,   kWarningRowTextColor};
+    static_assert(std::size(stored) == CSetupColorPage::kSwatches && std::size(keys) == CSetupColorPage::kSwatches);
+    for (int i = 0; i < CSetupColorPage::kSwatches; ++i)
         WriteProfileInt(kColorSection, keys[i], static_cast<int>(stored[i]));
     auto sheet = Open();
     sheet->SetActivePage(1);
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < CSetupColorPage::kSwatches; ++i) {
         const auto swatch = static_cast<CSetupColorPage::Swatch>(i);
         EXPECT_EQ(sheet->m_pageColor.GetSwatchColor(swatch), stored[i]) << i;
         EXPECT_EQ(SwatchPixel(sheet->m_pageColor, swatch), ToQColor(stored[i])) << i;
@@ -162,6 +165,8 @@ TEST_F(GeneralSetup, PickedColoursAreShownAndStoredAtOnce)
         {CSetupColorPage::ListText, kListViewTextColor},
         {CSetupColorPage::TreeBk, kWorkSpaceColor},
         {CSetupColorPage::TreeText, kWorkSpaceTextColor},
+        {CSetupColorPage::WarnBk, kWarningRowColor},
+        {CSetupColorPage::WarnText, kWarningRowTextColor},
     };
     auto sheet = Open();
     sheet->SetActivePage(1);
@@ -173,7 +178,7 @@ TEST_F(GeneralSetup, PickedColoursAreShownAndStoredAtOnce)
         EXPECT_EQ(SwatchPixel(page, c.swatch), QColor(Qt::red)) << c.key;
     }
     // Every dialog opened on black, though the swatches were white and black, then red.
-    EXPECT_EQ(m_recorder.m_initial, std::vector<DWORD>(4, 0));
+    EXPECT_EQ(m_recorder.m_initial, std::vector<DWORD>(std::size(cases), 0));
     // Picking again replaces the stored value.
     m_recorder.m_color = RGB(0, 0, 255);
     page.OnChooseTreeText();

@@ -417,8 +417,9 @@ TEST_F(DumpCommandTest, WrongExpressionsExitWithTwo)
     expectFailure(run({"--bpf", "tcp", m_cap}), "pacterra-dump: --bpf goes with --capture");
 }
 
+namespace {
 // A TCP conversation whose answer lost 3 bytes before the capture, and one UDP datagram each way.
-TEST_F(DumpCommandTest, FollowWritesAStreamInOrder)
+std::string WriteStreamCapture(const std::string& file)
 {
     const FrameBuilder::Ip client = {192, 168, 1, 10};
     const FrameBuilder::Ip server = {10, 0, 0, 1};
@@ -436,8 +437,14 @@ TEST_F(DumpCommandTest, FollowWritesAStreamInOrder)
     CPacterraDoc doc;
     for (std::size_t i = 0; i < frames.size(); ++i)
         doc.AddPacket(static_cast<int>(i + 1), frames[i].data(), static_cast<int>(frames[i].size()), "10:00:00,000 ");
-    const std::string file = path("follow.cap");
-    ASSERT_TRUE(doc.OnSaveDocument(file));
+    EXPECT_TRUE(doc.OnSaveDocument(file));
+    return file;
+}
+}
+
+TEST_F(DumpCommandTest, FollowWritesAStreamInOrder)
+{
+    const std::string file = WriteStreamCapture(path("follow.cap"));
 
     const Result both = run({"--follow", "tcp,0", file});
     EXPECT_EQ(both.status, 0) << both.err;
@@ -470,6 +477,44 @@ TEST_F(DumpCommandTest, FollowWritesAStreamInOrder)
     EXPECT_EQ(run({"--follow", "udp,0", m_cap}).status, 2);
     writeFile(m_dir.filePath("garbage.cap"), QByteArray("not a capture"));
     expectFailure(run({"--follow", "tcp,0", path("garbage.cap")}), "pacterra-dump: Unexpected file format.");
+}
+
+TEST_F(DumpCommandTest, StreamFieldsInTheFilterAndTheTree)
+{
+    const std::string file = WriteStreamCapture(path("streams.cap"));
+    const auto numbers = [](const std::string& list) {
+        std::string ids;
+        for (std::size_t at = 0; at < list.size(); at = list.find('\n', at) + 1)
+            ids += (ids.empty() ? "" : " ") + list.substr(at, list.find('\t', at) - at);
+        return ids;
+    };
+    const std::pair<const char*, const char*> cases[] = {
+        {"tcp.analysis.lost_segment", "6"},
+        {"tcp.analysis.flags", "6"},
+        {"udp.stream == 0", "5 7"},
+        {"tcp.stream == 0 and tcp.seq_rel == 1", "3 4"},
+    };
+    for (const auto& [expression, expected] : cases) {
+        const Result result = run({"--filter", expression, file});
+        EXPECT_EQ(result.status, 0) << expression << result.err;
+        EXPECT_EQ(numbers(result.out), expected) << expression;
+    }
+
+    // The analysis node closes the TCP node, before the data.
+    const Result tree = run({"--tree", "6", "--ranges", file});
+    EXPECT_EQ(tree.status, 0) << tree.err;
+    EXPECT_NE(tree.out.find("    No Tcp Options\t-\n"
+                            "    Stream index: 0\t-\n"
+                            "    SEQ/ACK analysis\t-\n"
+                            "      Relative sequence number: 8\t-\n"
+                            "      Relative acknowledgement number: 8\t-\n"
+                            "      Next sequence number: 11\t-\n"
+                            "      Previous segment not captured\t-\n"
+                            "  Data\t54-56\n"),
+              std::string::npos)
+        << tree.out;
+    const Result udp = run({"--tree", "7", file});
+    EXPECT_NE(udp.out.find("    Stream index: 0\n  Data\n"), std::string::npos) << udp.out;
 }
 
 TEST_F(DumpCommandTest, TheProgramReportsThroughItsExitStatus)

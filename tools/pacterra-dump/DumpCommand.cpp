@@ -130,15 +130,17 @@ CCaptureFormat OutputFormat(const COptions& options, const std::string& path)
     return CaptureFormatFromPath(path).value_or(CCaptureFormat::Cap);
 }
 
-// The first record numbered `number` (GetPacketData's choice), or null.
-const CPacketObj* FindPacket(const CPacterraDoc& doc, int number)
+// The position of the first record numbered `number` (GetPacketData's choice), or -1.
+int FindPosition(const CPacterraDoc& doc, int number)
 {
+    int position = 0;
     for (const CObject* object : *doc.GetPacketList()) {
         const auto* packet = static_cast<const CPacketObj*>(object);
         if (packet && packet->GetId() == number)
-            return packet;
+            return position;
+        ++position;
     }
-    return nullptr;
+    return -1;
 }
 
 // Exit status of an expression that does not compile.
@@ -304,8 +306,9 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
         bool saved = false;
         if (options.filter) {
             std::vector<const CPacketObj*> matching;
+            int position = 0;
             for (const CObject* object : *doc.GetPacketList())
-                if (filter.Matches(*static_cast<const CPacketObj*>(object)))
+                if (filter.Matches(*static_cast<const CPacketObj*>(object), &doc.GetStreamAnalysis(), position++))
                     matching.push_back(static_cast<const CPacketObj*>(object));
             saved = doc.SavePackets(matching, CString(*options.copy), type);
         } else {
@@ -321,10 +324,13 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
         CWordArray data;
         if (!doc.GetPacketData(number, &data))
             return fail("no packet number " + std::to_string(number) + " in " + *options.file);
-        if (options.filter && !filter.Matches(*FindPacket(doc, number)))
+        const int position = FindPosition(doc, number);
+        const auto* record = static_cast<const CPacketObj*>(doc.GetPacketList()->GetAtIndex(position));
+        if (options.filter && !filter.Matches(*record, &doc.GetStreamAnalysis(), position))
             return fail("packet number " + std::to_string(number) + " does not match the filter");
         CPacketTree tree;
         BuildPacketTree(number, data, tree);
+        doc.AppendStreamItems(tree, position);
         // Depth first, as the tree shows its items when every branch is open.
         std::vector<int> stack;
         const auto top = tree.GetChildren(CPacketTree::kNone);
@@ -357,9 +363,10 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
         }
     } else {
         const CObList* packets = doc.GetPacketList();
-        for (POSITION pos = packets->GetHeadPosition(); pos;) {
+        int position = 0;
+        for (POSITION pos = packets->GetHeadPosition(); pos; ++position) {
             const auto* packet = static_cast<const CPacketObj*>(packets->GetNext(pos));
-            if (!packet || !filter.Matches(*packet))
+            if (!packet || !filter.Matches(*packet, &doc.GetStreamAnalysis(), position))
                 continue;
             const CRowTexts row = CRowTexts::FromWords(packet->GetData());
             m_out << packet->GetId() << '\t' << packet->GetTime().str() << '\t' << packet->GetLength();
