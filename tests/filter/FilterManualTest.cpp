@@ -42,6 +42,7 @@ const char* KindWord(FilterValueKind kind)
     case FilterValueKind::Number: return "number";
     case FilterValueKind::Ipv4: return "IPv4 address";
     case FilterValueKind::Mac: return "MAC address";
+    case FilterValueKind::Ipv6: return "IPv6 address";
     }
     return "";
 }
