@@ -32,7 +32,7 @@ public:
     // time and length only).
     void AppendRow(const CPacketObj* packet, int number, const CString& time, int length);
     // Adds a row for a stored record.
-    void AppendRow(const CPacketObj* packet) { m_rows.push_back(packet); }
+    void AppendRow(const CPacketObj* packet);
     // Makes every appended row that passes the filter visible; true when there were any.
     bool Flush();
     void RemoveAll();
@@ -58,6 +58,9 @@ public:
     int FindRow(const CDisplayFilter& filter, int from, bool forward, bool* wrapped = nullptr) const;
     // Whether row `row`, counted among all rows, matches.
     bool RowMatches(const CDisplayFilter& filter, int row) const;
+
+    // The longer texts (CRowTexts::LongTexts) that any row appended since the list was emptied may show.
+    unsigned GetLongTexts() const { return m_longTexts; }
 
     // The text of a cell of a displayed row, as the list shows it.
     CString GetItemText(int row, int column) const;
@@ -85,6 +88,7 @@ private:
     std::vector<int> m_shown;
     int m_judged = 0;
     std::unordered_map<int, Unstored> m_unstored;
+    unsigned m_longTexts = 0;
     QColor m_background = Qt::white;
     QColor m_text = Qt::black;
     QPixmap m_rowIcon;

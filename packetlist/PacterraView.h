@@ -7,13 +7,15 @@
 #include "framework/ui/View.h"
 #include "framework/ui/ViewPrinting.h"
 #include "packetlist/PacketArrival.h"
+#include "packetlist/PacketListModel.h"
 #include "printing/PacketListPrinter.h"
 
 #include <QPersistentModelIndex>
 #include <QTableView>
 
+#include <array>
+
 class CPacketListHost;
-class CPacketListModel;
 class CPacterraDoc;
 class CPacketObj;
 class QTimer;
@@ -40,6 +42,9 @@ public:
     void RebuildList();
     // Reads the list colours from the profile.
     void ApplyListColors();
+    // The width a column takes for rows that may show the longer texts `longTexts` (CRowTexts::LongTexts):
+    // half again its header text, or the longest such text with the cell's margins, whichever is wider.
+    int GetFitWidth(int column, unsigned longTexts) const;
 
     void OnStartCapture();
     void OnStopCapture();
@@ -104,6 +109,9 @@ protected:
 
 private:
     void ShowCounters();
+    // Widens the Type and address columns when rows with longer texts (tags, IPv6) have been appended, and
+    // narrows them back when the list is emptied; a column the user resized keeps the user's width.
+    void FitColumns();
     void SetupFilterCommands();
     // The selected row, or -1.
     int GetSelectedRow() const;
@@ -119,6 +127,9 @@ private:
     CPacketArrival m_arrival;
     QTimer* m_flushTimer;
     bool m_bCountersDirty = false;
+    // The longer texts the columns were last fitted to, and the widths given to them then.
+    unsigned m_fittedLongTexts = 0;
+    std::array<int, CPacketListModel::kColumns> m_fitWidths{};
     // The counters as last given by the arrival path; the panes catch up on the next flush.
     int m_nShownCaptured = 0, m_nShownFiltered = 0, m_nShownUsage = 0;
 
