@@ -3,8 +3,8 @@
 #include "app/PacketObj.h"
 #include "app/PacterraDoc.h"
 #include "capture/CaptureProgram.h"
-#include "decode/RowTexts.h"
 #include "capture/NetworkAdaptersDlg.h"
+#include "decode/RowTexts.h"
 #include "framework/Profile.h"
 #include "framework/WordArray.h"
 #include "packetlist/PacketListHost.h"
@@ -342,11 +342,10 @@ void CPacterraView::FlushPending()
     // Follow the newest row only while the user is at the end of the list.
     QScrollBar* bar = verticalScrollBar();
     const bool atEnd = bar->value() >= bar->maximum();
-    if (m_pModel->Flush()) {
-        FitColumns();
-        if (atEnd)
-            scrollToBottom();
-    }
+    const bool flushed = m_pModel->Flush();
+    FitColumns();
+    if (flushed && atEnd)
+        scrollToBottom();
     if (IsDisplayFiltered())
         m_pFrame->SetDisplayedCount(m_pModel->GetDisplayedCount());
     if (m_bCountersDirty)

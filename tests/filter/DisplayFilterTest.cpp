@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -109,12 +110,47 @@ std::string Matching(const CDisplayFilter& filter, const std::vector<Sample>& sa
 
 const char* const kAll = "tcp syn udp icmp arp ipv6 cut";
 const char* const kIp = "tcp syn udp icmp cut";
+
+// An expression and the names of the samples it matches.
+struct Selection {
+    const char* expression;
+    std::string expected;
+};
+
+void ExpectSelections(std::span<const Selection> cases, const std::vector<Sample>& samples)
+{
+    for (const Selection& c : cases) {
+        CDisplayFilter filter;
+        CFilterError error;
+        ASSERT_TRUE(filter.Compile(c.expression, &error)) << c.expression << ": " << error.message;
+        EXPECT_EQ(Matching(filter, samples), c.expected) << c.expression;
+    }
+}
+
+// An expression that matches `frame` once its first `needs` bytes are captured, and not before.
+struct Need {
+    const char* expression;
+    std::size_t needs;
+};
+
+void ExpectNeeds(const std::vector<BYTE>& frame, std::span<const Need> cases)
+{
+    for (const Need& c : cases) {
+        CDisplayFilter filter;
+        ASSERT_TRUE(filter.Compile(c.expression)) << c.expression;
+        for (std::size_t n = 0; n <= frame.size(); ++n) {
+            const auto part = cut(frame, n);
+            EXPECT_EQ(filter.Matches(part.data(), static_cast<int>(n), 1, static_cast<int>(frame.size())),
+                      n >= c.needs)
+                << c.expression << " with " << n << " bytes";
+        }
+    }
+}
 }
 
 TEST(DisplayFilterTest, ExpressionsSelectTheirFrames)
 {
-    struct Case { const char* expression; std::string expected; };
-    const Case cases[] = {
+    const Selection cases[] = {
         // Protocol words, and a field alone: present or not.
         {"frame", kAll}, {"eth", kAll}, {"ip", kIp}, {"tcp", "tcp syn cut"}, {"udp", "udp"}, {"icmp", "icmp"},
         {"arp", "arp"}, {"tcp.dstport", "tcp syn"},
@@ -157,12 +193,7 @@ TEST(DisplayFilterTest, ExpressionsSelectTheirFrames)
         {"tcp and not tcp.flags.syn == 1", "tcp cut"}, {"udp or arp", "udp arp"}, {"(udp || arp) && !arp", "udp"},
         {"!tcp", "udp icmp arp ipv6"}, {"not (tcp or udp) and ip", "icmp"}, {"icmp or udp and arp", "icmp"},
     };
-    for (const Case& c : cases) {
-        CDisplayFilter filter;
-        CFilterError error;
-        ASSERT_TRUE(filter.Compile(c.expression, &error)) << c.expression << ": " << error.message;
-        EXPECT_EQ(Matching(filter), c.expected) << c.expression;
-    }
+    ExpectSelections(cases, Samples());
 }
 
 TEST(DisplayFilterTest, EveryFieldOfTheTableCompilesAndReadsItsSample)
@@ -181,23 +212,12 @@ TEST(DisplayFilterTest, EveryFieldOfTheTableCompilesAndReadsItsSample)
 
 TEST(DisplayFilterTest, TruncatedFramesLoseTheirFieldsAtEveryLength)
 {
-    const auto frame = FrameBuilder::Tcp().withPayload(6).build();
-    struct Case { const char* expression; std::size_t needs; };
-    const Case cases[] = {
+    const Need cases[] = {
         {"eth.dst == 00:1a:2b:3c:4d:5e", 6}, {"eth.type == 0x0800", 14}, {"ip", 15},
         {"ip.src == 192.168.1.10", 30}, {"tcp", 35}, {"tcp.srcport == 49152", 36},
         {"tcp.port == 80", 38}, {"tcp.flags.ack == 1", 48}, {"frame contains \"f\"", 60},
     };
-    for (const Case& c : cases) {
-        CDisplayFilter filter;
-        ASSERT_TRUE(filter.Compile(c.expression)) << c.expression;
-        for (std::size_t n = 0; n <= frame.size(); ++n) {
-            const auto part = cut(frame, n);
-            EXPECT_EQ(filter.Matches(part.data(), static_cast<int>(n), 1, static_cast<int>(frame.size())),
-                      n >= c.needs)
-                << c.expression << " with " << n << " bytes";
-        }
-    }
+    ExpectNeeds(FrameBuilder::Tcp().withPayload(6).build(), cases);
 }
 
 TEST(DisplayFilterTest, StoredRecordsMatchAsTheirBytesDo)
@@ -237,8 +257,7 @@ TEST(DisplayFilterTest, AnEmptyFilterMatchesAllAndAFailedCompileKeepsTheOldOne)
 
 TEST(DisplayFilterTest, Ipv6Icmpv6AndTagFieldsSelectTheirFrames)
 {
-    struct Case { const char* expression; std::string expected; };
-    const Case cases[] = {
+    const Selection cases[] = {
         // Protocol words: ip and icmp stay IPv4's; tcp, udp are found over IPv6 and inside tags.
         {"ipv6", "v6tcp v6udp v6icmp v6ext qinq6"}, {"ip", "vlan4 v4icmp"}, {"icmpv6", "v6icmp"},
         {"icmp", "v4icmp"}, {"vlan", "vlan4 vlanarp qinq6"}, {"arp", "vlanarp"},
@@ -263,12 +282,7 @@ TEST(DisplayFilterTest, Ipv6Icmpv6AndTagFieldsSelectTheirFrames)
         {"ip.src == 192.168.1.10 and ip.proto == 6", "vlan4"}, {"arp.opcode == 1 and arp.src.ip == 192.168.1.10", "vlanarp"},
         {"eth.type == 0x8100", "vlan4 vlanarp"}, {"eth.type == 0x88a8", "qinq6"},
     };
-    for (const Case& c : cases) {
-        CDisplayFilter filter;
-        CFilterError error;
-        ASSERT_TRUE(filter.Compile(c.expression, &error)) << c.expression << ": " << error.message;
-        EXPECT_EQ(Matching(filter, Ipv6AndTaggedSamples()), c.expected) << c.expression;
-    }
+    ExpectSelections(cases, Ipv6AndTaggedSamples());
 }
 
 TEST(DisplayFilterTest, Ipv6AddressLiteralsInEveryForm)
@@ -276,8 +290,7 @@ TEST(DisplayFilterTest, Ipv6AddressLiteralsInEveryForm)
     // The v6udp sample goes from ::ffff:192.0.2.1 to fe80::1, the others from 2001:db8::10 to 2001:db8:0:1::1.
     const std::string v6 = "v6tcp v6udp v6icmp v6ext qinq6";
     const std::string db8 = "v6tcp v6icmp v6ext qinq6";
-    struct Case { const char* expression; std::string expected; };
-    const Case cases[] = {
+    const Selection cases[] = {
         {"ipv6.src == 2001:0db8:0000:0000:0000:0000:0000:0010", db8}, {"ipv6.src == 2001:db8:0:0:0:0:0:10", db8},
         {"ipv6.src == 2001:DB8::10", db8}, {"ipv6.src == 2001:db8::0:10", db8}, {"ipv6.src == 2001:db8::", ""},
         {"ipv6.src == ::ffff:192.0.2.1", "v6udp"}, {"ipv6.src == ::ffff:c000:201", "v6udp"},
@@ -293,34 +306,18 @@ TEST(DisplayFilterTest, Ipv6AddressLiteralsInEveryForm)
         {"ipv6.src < 2001:db8::10", "v6udp"}, {"ipv6.src <= 2001:db8::10", v6}, {"ipv6.src > ::ffff:192.0.2.1", db8},
         {"ipv6.dst >= fe80::", "v6udp"},
     };
-    for (const Case& c : cases) {
-        CDisplayFilter filter;
-        CFilterError error;
-        ASSERT_TRUE(filter.Compile(c.expression, &error)) << c.expression << ": " << error.message;
-        EXPECT_EQ(Matching(filter, Ipv6AndTaggedSamples()), c.expected) << c.expression;
-    }
+    ExpectSelections(cases, Ipv6AndTaggedSamples());
 }
 
 TEST(DisplayFilterTest, TaggedIpv6FieldsNeedTheirBytesAtEveryLength)
 {
     // TCP over IPv6 behind one tag: the IPv6 header at 18, TCP at 58.
-    const auto frame = FrameBuilder::Tcp().overIpv6().withTag(0x8100, 100).withPayload(4).build();
-    struct Case { const char* expression; std::size_t needs; };
-    const Case cases[] = {
+    const Need cases[] = {
         {"vlan", 15}, {"vlan.id == 100", 16}, {"ipv6", 19}, {"ipv6.nxt == 6", 25}, {"ipv6.hlim == 64", 26},
         {"ipv6.src == 2001:db8::10", 42}, {"ipv6.addr == 2001:db8:0:1::1", 58}, {"tcp", 59},
         {"tcp.srcport == 49152", 60}, {"tcp.port == 80", 62}, {"tcp.len == 4", 71},
     };
-    for (const Case& c : cases) {
-        CDisplayFilter filter;
-        ASSERT_TRUE(filter.Compile(c.expression)) << c.expression;
-        for (std::size_t n = 0; n <= frame.size(); ++n) {
-            const auto part = cut(frame, n);
-            EXPECT_EQ(filter.Matches(part.data(), static_cast<int>(n), 1, static_cast<int>(frame.size())),
-                      n >= c.needs)
-                << c.expression << " with " << n << " bytes";
-        }
-    }
+    ExpectNeeds(FrameBuilder::Tcp().overIpv6().withTag(0x8100, 100).withPayload(4).build(), cases);
 }
 
 TEST(DisplayFilterTest, StoredRecordsReadHeadersThatTagsAndExtensionHeadersPushBack)

@@ -32,13 +32,31 @@ std::vector<BYTE> Cut(std::vector<BYTE> frame, std::size_t length)
     return frame;
 }
 
+// A frame and the stream and direction it belongs to (none: no TCP or UDP conversation can be told).
+struct Row {
+    std::vector<BYTE> frame;
+    std::optional<CStreamId> stream;
+    int direction;
+};
+
+// Numbers the frames of `rows` in order and checks each one's stream and direction.
+template <std::size_t N>
+void ExpectStreams(const Row (&rows)[N], CMemoryFrameSource& source, CStreamAnalysis& analysis)
+{
+    for (const Row& row : rows)
+        source.Add(row.frame);
+    analysis.Update(source);
+    for (int i = 0; i < static_cast<int>(N); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        EXPECT_EQ(analysis.GetStream(i), rows[i].stream);
+        if (rows[i].stream) {
+            EXPECT_EQ(analysis.GetDirection(i), rows[i].direction);
+        }
+    }
+}
+
 TEST(StreamNumberTest, NumbersEachProtocolsConversationsInOrderOfTheirFirstFrame)
 {
-    struct Row {
-        std::vector<BYTE> frame;
-        std::optional<CStreamId> stream;
-        int direction;
-    };
     const CStreamId tcp0{StreamProtocol::Tcp, 0}, tcp1{StreamProtocol::Tcp, 1}, udp0{StreamProtocol::Udp, 0},
         udp1{StreamProtocol::Udp, 1};
     const Row rows[] = {
@@ -58,18 +76,8 @@ TEST(StreamNumberTest, NumbersEachProtocolsConversationsInOrderOfTheirFirstFrame
         {Tcp(kHostA, kHostB, 50000, 80), tcp0, kAtoB},
     };
     CMemoryFrameSource source;
-    for (const Row& row : rows)
-        source.Add(row.frame);
     CStreamAnalysis analysis;
-    analysis.Update(source);
-
-    for (int i = 0; i < static_cast<int>(std::size(rows)); ++i) {
-        SCOPED_TRACE("frame " + std::to_string(i));
-        EXPECT_EQ(analysis.GetStream(i), rows[i].stream);
-        if (rows[i].stream) {
-            EXPECT_EQ(analysis.GetDirection(i), rows[i].direction);
-        }
-    }
+    ExpectStreams(rows, source, analysis);
     EXPECT_EQ(analysis.GetStreamCount(StreamProtocol::Tcp), 2);
     EXPECT_EQ(analysis.GetStreamCount(StreamProtocol::Udp), 2);
 
@@ -188,11 +196,6 @@ TEST(StreamNumberTest, Ipv6AndTaggedConversationsAreNumberedAndFollowed)
     const auto udp = [](Ip src, Ip dst, WORD sport, WORD dport) {
         return FrameBuilder::Udp().withIps(src, dst).withPorts(sport, dport).withPayload(4);
     };
-    struct Row {
-        std::vector<BYTE> frame;
-        std::optional<CStreamId> stream;
-        int direction;
-    };
     const CStreamId tcp0{StreamProtocol::Tcp, 0}, udp0{StreamProtocol::Udp, 0}, udp1{StreamProtocol::Udp, 1};
     const Row rows[] = {
         {tcp6(v6A, v6B, 50000, 80, 100, "GET").build(), tcp0, kAtoB},
@@ -212,18 +215,8 @@ TEST(StreamNumberTest, Ipv6AndTaggedConversationsAreNumberedAndFollowed)
         {FrameBuilder::Icmp().overIpv6().build(), std::nullopt, kAtoB},
     };
     CMemoryFrameSource source;
-    for (const Row& row : rows)
-        source.Add(row.frame);
     CStreamAnalysis analysis;
-    analysis.Update(source);
-
-    for (int i = 0; i < static_cast<int>(std::size(rows)); ++i) {
-        SCOPED_TRACE("frame " + std::to_string(i));
-        EXPECT_EQ(analysis.GetStream(i), rows[i].stream);
-        if (rows[i].stream) {
-            EXPECT_EQ(analysis.GetDirection(i), rows[i].direction);
-        }
-    }
+    ExpectStreams(rows, source, analysis);
     EXPECT_EQ(analysis.GetStreamCount(StreamProtocol::Tcp), 1);
     EXPECT_EQ(analysis.GetStreamCount(StreamProtocol::Udp), 2);
     const CStreamInfo* info = analysis.GetStreamInfo(tcp0);
