@@ -1,6 +1,7 @@
 #include "streams/PacketListSource.h"
 
 #include "app/PacketObj.h"
+#include "formats/TimeText.h"
 #include "framework/ObList.h"
 
 int CPacketListSource::GetFrameCount() const
@@ -21,7 +22,13 @@ std::span<const BYTE> CPacketListSource::GetBytes(int position, std::vector<BYTE
     return scratch;
 }
 
-CFrameTime CPacketListSource::GetTime(int) const
+CFrameTime CPacketListSource::GetTime(int position) const
 {
-    return {};
+    const auto* packet = static_cast<const CPacketObj*>(m_packets.GetAtIndex(position));
+    if (!packet)
+        return {};
+    if (const auto& stamp = packet->GetTimeStamp())
+        return {stamp->seconds, static_cast<std::int32_t>(stamp->nanoseconds)};
+    const std::int64_t micros = TimeOfDayFromText(packet->GetTime());
+    return {micros / 1'000'000, static_cast<std::int32_t>(micros % 1'000'000 * 1000)};
 }

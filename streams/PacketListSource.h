@@ -11,8 +11,8 @@ public:
 
     int GetFrameCount() const override;
     std::span<const BYTE> GetBytes(int position, std::vector<BYTE>& scratch) const override;
-    // XXX: records keep only a time-of-day text so far; every frame reads as time 0 until they keep their full
-    // capture time, so ACK round-trip times come out as 0 for documents.
+    // The record's full capture time; a ".cap" record knows only its time of day, taken on day 0 (enough for
+    // the differences the passes work out, except across midnight).
     CFrameTime GetTime(int position) const override;
 
 private:
