@@ -31,6 +31,13 @@ public:
     // The low byte of every element is a frame byte.
     static CRowTexts FromWords(const CWordArray& data);
 
+    // The longer texts a frame's row may show: a Type after "VLAN-" (kTaggedType), IPv6 addresses in the
+    // address columns (kIpv6Addresses). Read from the EtherTypes alone, so that a list of any length can size
+    // its columns without building a text.
+    enum LongTexts : unsigned { kTaggedType = 1, kIpv6Addresses = 2 };
+    static unsigned LongTextsOf(const BYTE* bytes, int length);
+    static unsigned LongTextsOf(const CWordArray& data);
+
 private:
     void FillInner(const CFrameReader& frame);
     void FillIpv4(const CFrameReader& frame, int n, const char* prefix);

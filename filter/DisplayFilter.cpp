@@ -12,7 +12,23 @@ bool CDisplayFilter::Matches(const CFilterFrame& frame) const
 
 bool CDisplayFilter::Matches(const BYTE* bytes, int captured, int number, int wireLength) const
 {
-    return IsEmpty() || Eval(m_root, CFilterFrame(bytes, GetReach(captured), number, wireLength, captured));
+    // The bytes are all there already: reading them costs nothing, so the frame is seen whole.
+    return IsEmpty() || Eval(m_root, CFilterFrame(bytes, captured, number, wireLength, captured));
+}
+
+// Headers end past the reach when a transport header (TCP: up to 60 bytes) starts too late for it, or when the
+// IPv6 extension headers run past it.
+bool CDisplayFilter::NeedsMore(const CFilterFrame& frame, int reach)
+{
+    const CFrameLayout& layout = frame.Layout();
+    if (reach >= frame.GetCapturedLength())
+        return false;
+    if (layout.GetNetwork() == CFrameLayout::Network::Ipv6) {
+        const auto stop = layout.GetIpv6Stop();
+        if (stop == CFrameLayout::Ipv6Stop::CutShort || stop == CFrameLayout::Ipv6Stop::NotCaptured)
+            return true;
+    }
+    return layout.TransportOffset() + 60 > reach;
 }
 
 bool CDisplayFilter::Matches(const CPacketObj& record, const CStreamAnalysis* analysis, int position) const
@@ -22,15 +38,23 @@ bool CDisplayFilter::Matches(const CPacketObj& record, const CStreamAnalysis* an
     // The record keeps one element per byte; only the bytes the expression can read are narrowed.
     const CWordArray& data = record.GetData();
     const int captured = data.GetSize();
-    const int reach = GetReach(captured);
-    if (static_cast<int>(m_scratch.size()) < reach)
-        m_scratch.resize(static_cast<std::size_t>(reach));
     const WORD* words = data.GetData();
-    for (int i = 0; i < reach; ++i)
-        m_scratch[static_cast<std::size_t>(i)] = static_cast<BYTE>(words[i]);
-    CFilterFrame frame(m_scratch.data(), reach, record.GetId(), record.GetLength(), captured);
-    frame.SetStreamAnalysis(analysis, position);
-    return Eval(m_root, frame);
+    const auto narrow = [&](int from, int to) {
+        if (static_cast<int>(m_scratch.size()) < to)
+            m_scratch.resize(static_cast<std::size_t>(to));
+        for (int i = from; i < to; ++i)
+            m_scratch[static_cast<std::size_t>(i)] = static_cast<BYTE>(words[i]);
+    };
+    const int reach = GetReach(captured);
+    narrow(0, reach);
+    CFilterFrame prefix(m_scratch.data(), reach, record.GetId(), record.GetLength(), captured);
+    prefix.SetStreamAnalysis(analysis, position);
+    if (!NeedsMore(prefix, reach))
+        return Eval(m_root, prefix);
+    narrow(reach, captured);
+    CFilterFrame whole(m_scratch.data(), captured, record.GetId(), record.GetLength(), captured);
+    whole.SetStreamAnalysis(analysis, position);
+    return Eval(m_root, whole);
 }
 
 bool CDisplayFilter::Eval(int index, const CFilterFrame& frame) const
@@ -68,19 +92,25 @@ bool CDisplayFilter::Eval(int index, const CFilterFrame& frame) const
 // whose bytes are absent makes every comparison false, != included.
 bool CDisplayFilter::Compare(const Node& node, const CFilterFrame& frame, int base) const
 {
+    const bool ipv6 = node.field->kind == FilterValueKind::Ipv6;
     const auto test = [&](std::uint64_t v) {
         if (node.op == Op::In) {
             const auto& set = m_sets[static_cast<std::size_t>(node.index)];
+            if (ipv6) {
+                return std::any_of(set.begin(), set.end(),
+                                   [&](std::uint64_t value) { return CompareIpv6(frame, v, value) == 0; });
+            }
             return std::binary_search(set.begin(), set.end(), v);
         }
         v &= node.mask;
+        const int order = ipv6 ? CompareIpv6(frame, v, node.value) : (v > node.value) - (v < node.value);
         switch (node.cmp) {
-        case Cmp::Eq: return v == node.value;
-        case Cmp::Ne: return v == node.value; // inverted below
-        case Cmp::Lt: return v < node.value;
-        case Cmp::Le: return v <= node.value;
-        case Cmp::Gt: return v > node.value;
-        case Cmp::Ge: return v >= node.value;
+        case Cmp::Eq: return order == 0;
+        case Cmp::Ne: return order == 0; // inverted below
+        case Cmp::Lt: return order < 0;
+        case Cmp::Le: return order <= 0;
+        case Cmp::Gt: return order > 0;
+        case Cmp::Ge: return order >= 0;
         }
         return false;
     };
@@ -90,4 +120,17 @@ bool CDisplayFilter::Compare(const Node& node, const CFilterFrame& frame, int ba
         return false;
     const bool any = (first && test(*first)) || (second && test(*second));
     return node.op == Op::Compare && node.cmp == Cmp::Ne ? !any : any;
+}
+
+int CDisplayFilter::CompareIpv6(const CFilterFrame& frame, std::uint64_t offset, std::uint64_t value) const
+{
+    const Ipv6Value& wanted = m_ipv6Values[static_cast<std::size_t>(value)];
+    // The field's reader found all 16 bytes captured at `offset`.
+    const BYTE* address = frame.Reader().Bytes(static_cast<int>(offset), frame::kIpv6AddressLength);
+    for (std::size_t i = 0; i < wanted.address.size(); ++i) {
+        const int byte = address[i] & wanted.mask[i];
+        if (byte != wanted.address[i])
+            return byte - wanted.address[i];
+    }
+    return 0;
 }

@@ -8,6 +8,7 @@
 //   filter.Matches(record)
 #include "filter/FilterFields.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,8 +23,9 @@ struct CFilterError {
 
 class CDisplayFilter {
 public:
-    // No field reads further into a frame than this (Ethernet, IPv4 with 40 bytes of options, TCP with
-    // 40): a filter without `contains` need only see this many bytes.
+    // Most frames have every field a filter reads within this many bytes (Ethernet, IPv4 with 40 bytes of
+    // options, TCP with 40): a filter without `contains` sees this many, and more only when a frame's tags or
+    // IPv6 extension headers push its headers further (see Matches).
     static constexpr int kHeaderReach = 14 + 60 + 60;
     // Parentheses and negations nested deeper than this are refused, so no expression exhausts the stack.
     static constexpr int kMaxDepth = 100;
@@ -34,8 +36,10 @@ public:
     bool IsEmpty() const { return m_nodes.empty(); }
     // The expression as it was compiled.
     const std::string& GetText() const { return m_strText; }
-    // The bytes of a frame that Matches needs: all of them with `contains`, else kHeaderReach.
+    // The bytes of a frame that Matches reads first: all of them with `contains`, else kHeaderReach.
     int GetReach(int captured) const { return m_bWholeFrame ? captured : std::min(captured, kHeaderReach); }
+    // Whether a frame seen through its first `reach` bytes may have headers beyond them.
+    static bool NeedsMore(const CFilterFrame& frame, int reach);
 
     bool Matches(const CFilterFrame& frame) const;
     bool Matches(const BYTE* bytes, int captured, int number, int wireLength) const;
@@ -56,14 +60,24 @@ private:
         std::uint64_t mask = ~std::uint64_t{0}; // a /prefix of an IPv4 address
         int index = 0; // In: the set; Contains: the pattern
     };
+    // An IPv6 address with the mask of its /prefix (the address is stored masked). An IPv6 field's node
+    // holds the index of its address in `value`, and its set holds such indexes.
+    struct Ipv6Value {
+        std::array<BYTE, 16> address{};
+        std::array<BYTE, 16> mask{};
+    };
 
     bool Eval(int node, const CFilterFrame& frame) const;
     bool Compare(const Node& node, const CFilterFrame& frame, int base) const;
+    // <0, 0 or >0 as the IPv6 address at `offset` in the frame, under the value's mask, orders before, equal to
+    // or after the value.
+    int CompareIpv6(const CFilterFrame& frame, std::uint64_t offset, std::uint64_t value) const;
 
     std::vector<Node> m_nodes;
     int m_root = -1;
     std::vector<std::vector<std::uint64_t>> m_sets; // sorted
     std::vector<std::string> m_patterns;
+    std::vector<Ipv6Value> m_ipv6Values;
     bool m_bWholeFrame = false;
     std::string m_strText;
     // The record's bytes as bytes, reused from frame to frame.

@@ -63,16 +63,34 @@ Value tcpHeaderLength(const CFilterFrame& f, int base)
     return offset ? Value(4 * *offset) : std::nullopt;
 }
 
-// The TCP payload as the IPv4 header counts it: total length - HL - THL, so Ethernet padding and bytes
-// cut off by the snapshot change nothing; absent when those lengths contradict each other.
+// The TCP payload as the network header counts it, so Ethernet padding and bytes cut off by the snapshot
+// change nothing: IPv4 total length - HL - THL, or IPv6 payload length - extension headers - THL. Absent when
+// those lengths contradict each other (an IPv6 jumbogram's payload length of 0 among them).
 Value tcpPayloadLength(const CFilterFrame& f, int base)
 {
-    const auto total = u16<2>(f, kEthernetLength);
-    const auto hl = ipHeaderLength(f, kEthernetLength);
+    const CFrameLayout& layout = f.Layout();
+    const int n = layout.NetworkOffset();
+    const bool ipv6 = layout.GetNetwork() == CFrameLayout::Network::Ipv6;
+    const auto total = ipv6 ? u16<kIpv6PayloadLength>(f, n) : u16<2>(f, n);
+    const auto headers = ipv6 ? Value(base - n - kIpv6Length) : ipHeaderLength(f, n);
     const auto thl = tcpHeaderLength(f, base);
-    if (!total || !hl || !thl || *total < *hl + *thl)
+    if (!total || !headers || !thl || *total < *headers + *thl)
         return std::nullopt;
-    return *total - *hl - *thl;
+    return *total - *headers - *thl;
+}
+
+// Where an IPv6 address's 16 bytes lie, when they are captured.
+template <int Offset>
+Value ipv6Address(const CFilterFrame& f, int base)
+{
+    return f.Reader().Has(base + Offset, kIpv6AddressLength) ? Value(base + Offset) : std::nullopt;
+}
+
+// The tag control word's bits of the second tag, when the frame has two or more.
+template <unsigned Mask, int Shift>
+Value secondTagBits(const CFilterFrame& f, int base)
+{
+    return f.Layout().VlanTagCount() > 1 ? u16<kVlanTagLength, Mask, Shift>(f, base) : std::nullopt;
 }
 
 constexpr std::uint64_t k8 = 0xFF, k16 = 0xFFFF, k32 = 0xFFFFFFFF, k48 = 0xFFFFFFFFFFFF, kBit = 1;
@@ -82,7 +100,8 @@ constexpr std::uint64_t kSeconds = 0x7FFFFFFFFFFFFFFF; // in nanoseconds
 using L = FilterLayer;
 using K = FilterValueKind;
 
-// Offsets: Ethernet from byte 0, ARP and IPv4 from byte 14, TCP/UDP/ICMP from the transport header.
+// Offsets: Ethernet from byte 0, tags from byte 14, ARP, IPv4 and IPv6 from the network header (after the
+// tags), TCP/UDP/ICMP/ICMPv6 from the transport header (after the IPv6 extension headers).
 const CFilterField kFields[] = {
     {"frame", L::Frame, K::Protocol, 0, present, nullptr, "every frame"},
     {"frame.number", L::Frame, K::Number, kInt, frameNumber, nullptr, "the packet number (the ID column)"},
@@ -94,6 +113,12 @@ const CFilterField kFields[] = {
     {"eth.dst", L::Eth, K::Mac, k48, mac<kDstMac>, nullptr, "the destination MAC address"},
     {"eth.addr", L::Eth, K::Mac, k48, mac<kSrcMac>, mac<kDstMac>, "the source or the destination MAC address"},
     {"eth.type", L::Eth, K::Number, k16, u16<kEtherType>, nullptr, "the EtherType"},
+
+    {"vlan", L::Vlan, K::Protocol, 0, present, nullptr, "an 802.1Q or 802.1ad tag"},
+    {"vlan.id", L::Vlan, K::Number, 0x0FFF, u16<0, 0x0FFF>, secondTagBits<0x0FFF, 0>,
+     "the VLAN id of the first tag or of the second (stacked tags)"},
+    {"vlan.priority", L::Vlan, K::Number, 7, u16<0, 0xE000, 13>, secondTagBits<0xE000, 13>,
+     "the priority of the first tag or of the second (stacked tags)"},
 
     {"arp", L::Arp, K::Protocol, 0, present, nullptr, "an ARP packet"},
     {"arp.opcode", L::Arp, K::Number, k16, u16<6>, nullptr, "the operation (1 request, 2 reply)"},
@@ -117,6 +142,15 @@ const CFilterField kFields[] = {
      "the fragment offset in bytes"},
     {"ip.tos", L::Ip, K::Number, k8, u8<1>, nullptr, "the type of service byte"},
 
+    {"ipv6", L::Ipv6, K::Protocol, 0, present, nullptr, "an IPv6 packet"},
+    {"ipv6.src", L::Ipv6, K::Ipv6, 0, ipv6Address<kIpv6Source>, nullptr, "the source address"},
+    {"ipv6.dst", L::Ipv6, K::Ipv6, 0, ipv6Address<kIpv6Dest>, nullptr, "the destination address"},
+    {"ipv6.addr", L::Ipv6, K::Ipv6, 0, ipv6Address<kIpv6Source>, ipv6Address<kIpv6Dest>,
+     "the source or the destination address"},
+    {"ipv6.nxt", L::Ipv6, K::Number, k8, u8<kIpv6NextHeader>, nullptr,
+     "the IPv6 header's next header (6 TCP, 17 UDP, 58 ICMPv6, 0 hop-by-hop...)"},
+    {"ipv6.hlim", L::Ipv6, K::Number, k8, u8<kIpv6HopLimit>, nullptr, "the hop limit"},
+
     {"tcp", L::Tcp, K::Protocol, 0, present, nullptr, "a TCP segment"},
     {"tcp.srcport", L::Tcp, K::Number, k16, u16<0>, nullptr, "the source port"},
     {"tcp.dstport", L::Tcp, K::Number, k16, u16<2>, nullptr, "the destination port"},
@@ -132,7 +166,7 @@ const CFilterField kFields[] = {
     {"tcp.flags.ack", L::Tcp, K::Number, kBit, u8<13, 0x10, 4>, nullptr, "the ACK flag (0 or 1)"},
     {"tcp.flags.urg", L::Tcp, K::Number, kBit, u8<13, 0x20, 5>, nullptr, "the URG flag (0 or 1)"},
     {"tcp.len", L::Tcp, K::Number, k16, tcpPayloadLength, nullptr,
-     "the payload bytes, as the IPv4 total length counts them"},
+     "the payload bytes, as the IPv4 total length or the IPv6 payload length counts them"},
 
     {"udp", L::Udp, K::Protocol, 0, present, nullptr, "a UDP datagram"},
     {"udp.srcport", L::Udp, K::Number, k16, u16<0>, nullptr, "the source port"},
@@ -143,6 +177,11 @@ const CFilterField kFields[] = {
     {"icmp", L::Icmp, K::Protocol, 0, present, nullptr, "an ICMP message"},
     {"icmp.type", L::Icmp, K::Number, k8, u8<0>, nullptr, "the type (8 echo request, 0 echo reply)"},
     {"icmp.code", L::Icmp, K::Number, k8, u8<1>, nullptr, "the code"},
+
+    {"icmpv6", L::Icmpv6, K::Protocol, 0, present, nullptr, "an ICMPv6 message"},
+    {"icmpv6.type", L::Icmpv6, K::Number, k8, u8<0>, nullptr,
+     "the type (128 echo request, 129 echo reply, 135 neighbour solicitation)"},
+    {"icmpv6.code", L::Icmpv6, K::Number, k8, u8<1>, nullptr, "the code"},
 
     // From the stream analysis kept beside the records.
     {"tcp.stream", L::Tcp, K::Number, kInt, streamfield::TcpStream, nullptr,

@@ -1,7 +1,8 @@
 #pragma once
 // The display filter's fields: the one table from which the parser, the manual's field table and the tests
 // are driven. A field reads its value through the frame reader at an offset from its layer's first byte; a
-// field that matches two places (ip.addr: source or destination) has a second reader.
+// field that matches two places (ip.addr: source or destination) has a second reader. An IPv6 address does
+// not fit the value: its reader gives the offset of its 16 captured bytes, which the comparison then reads.
 #include "filter/FilterFrame.h"
 
 #include <cstdint>
@@ -17,6 +18,7 @@ enum class FilterValueKind {
     Mac,      // six bytes with ':', '-' or '.' between them
     Flag,     // present only on the frames that carry it; the word alone tests for it
     Seconds,  // a decimal number of seconds, compared in nanoseconds
+    Ipv6,     // RFC 4291 text with an optional /prefix; the reader gives where the 16 bytes lie
 };
 
 using FilterFieldRead = std::optional<std::uint64_t> (*)(const CFilterFrame& frame, int layerOffset);

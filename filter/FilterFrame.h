@@ -12,7 +12,7 @@
 
 class CStreamAnalysis;
 
-enum class FilterLayer { Frame, Eth, Arp, Ip, Tcp, Udp, Icmp };
+enum class FilterLayer { Frame, Eth, Vlan, Arp, Ip, Ipv6, Tcp, Udp, Icmp, Icmpv6 };
 
 class CFilterFrame {
 public:
@@ -48,11 +48,15 @@ public:
         switch (layer) {
         case FilterLayer::Frame: return 0;
         case FilterLayer::Eth: return m_reader.GetLength() > 0 ? std::optional<int>(0) : std::nullopt;
+        case FilterLayer::Vlan:
+            return m_layout.VlanTagCount() > 0 ? std::optional<int>(CFrameLayout::VlanTagOffset(0)) : std::nullopt;
         case FilterLayer::Arp: return AtNetwork(Network::Arp);
         case FilterLayer::Ip: return AtNetwork(Network::Ipv4);
+        case FilterLayer::Ipv6: return AtNetwork(Network::Ipv6);
         case FilterLayer::Tcp: return AtTransport(Transport::Tcp);
         case FilterLayer::Udp: return AtTransport(Transport::Udp);
         case FilterLayer::Icmp: return AtTransport(Transport::Icmp);
+        case FilterLayer::Icmpv6: return AtTransport(Transport::Icmpv6);
         }
         return std::nullopt;
     }
@@ -60,7 +64,7 @@ public:
 private:
     std::optional<int> AtNetwork(CFrameLayout::Network network) const
     {
-        return m_layout.GetNetwork() == network ? std::optional<int>(frame::kEthernetLength) : std::nullopt;
+        return m_layout.GetNetwork() == network ? std::optional<int>(m_layout.NetworkOffset()) : std::nullopt;
     }
     std::optional<int> AtTransport(CFrameLayout::Transport transport) const
     {

@@ -8,6 +8,7 @@
 #include "filter/FilterSuggest.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <optional>
@@ -92,6 +93,91 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> ParseIpv4(std::string_vie
     return std::make_pair(address & mask, mask);
 }
 
+// RFC 4291 text: eight groups of 1 to 4 hex digits with ':' between them, one "::" standing for one or more
+// groups of zeros, the last two groups maybe written as a dotted IPv4 address; then an optional /prefix of 0
+// to 128. On failure `why` says what is wrong.
+bool ParseIpv6(std::string_view text, std::array<BYTE, 16>& address, std::array<BYTE, 16>& mask, bool& hasPrefix,
+               std::string& why)
+{
+    address.fill(0);
+    mask.fill(0xFF);
+    hasPrefix = false;
+    if (const auto slash = text.find('/'); slash != std::string_view::npos) {
+        const std::string_view prefix = text.substr(slash + 1);
+        unsigned bits = 0;
+        const auto r = std::from_chars(prefix.data(), prefix.data() + prefix.size(), bits);
+        if (prefix.empty() || r.ec != std::errc() || r.ptr != prefix.data() + prefix.size() || bits > 128) {
+            why = "the /prefix must be a number from 0 to 128";
+            return false;
+        }
+        for (unsigned i = 0; i < 16; ++i) {
+            const unsigned left = bits > 8 * i ? std::min(bits - 8 * i, 8u) : 0;
+            mask[i] = static_cast<BYTE>(0xFF00 >> left);
+        }
+        hasPrefix = true;
+        text = text.substr(0, slash);
+    }
+    if (text.find(':') == std::string_view::npos) {
+        why = "an IPv6 address has ':' between its groups";
+        return false;
+    }
+    const auto gap = text.find("::");
+    if (gap != std::string_view::npos && text.find("::", gap + 1) != std::string_view::npos) {
+        why = "'::' may stand only once";
+        return false;
+    }
+    // The groups before and after the "::" (all of them when there is none), as 16-bit words.
+    std::vector<WORD> words[2];
+    const std::string_view parts[2] = {gap == std::string_view::npos ? text : text.substr(0, gap),
+                                       gap == std::string_view::npos ? std::string_view() : text.substr(gap + 2)};
+    for (int p = 0; p < 2; ++p) {
+        if (parts[p].empty())
+            continue;
+        const auto groups = Split(parts[p], ':');
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            const std::string_view group = groups[g];
+            const bool last = g + 1 == groups.size() && (p == 1 || gap == std::string_view::npos);
+            if (group.find('.') != std::string_view::npos) {
+                bool prefixed = false; // never: the /prefix was taken off above
+                const auto ipv4 = last ? ParseIpv4(group, prefixed) : std::nullopt;
+                if (!ipv4) {
+                    why = last ? "'" + std::string(group) + "' is not a dotted IPv4 address"
+                               : "a dotted IPv4 address may only end it";
+                    return false;
+                }
+                words[p].push_back(static_cast<WORD>(ipv4->first >> 16));
+                words[p].push_back(static_cast<WORD>(ipv4->first & 0xFFFF));
+                continue;
+            }
+            unsigned value = 0;
+            const auto r = std::from_chars(group.data(), group.data() + group.size(), value, 16);
+            if (group.empty() || group.size() > 4 || r.ec != std::errc() || r.ptr != group.data() + group.size()) {
+                why = group.empty() ? "a group between ':' is empty"
+                                    : "'" + std::string(group) + "' is not a group of 1 to 4 hex digits";
+                return false;
+            }
+            words[p].push_back(static_cast<WORD>(value));
+        }
+    }
+    const std::size_t count = words[0].size() + words[1].size();
+    if (gap == std::string_view::npos ? count != 8 : count > 7) {
+        why = gap == std::string_view::npos ? "without '::' it needs eight groups" : "it has too many groups";
+        return false;
+    }
+    // The words after "::" end the address; the zeros between are already there.
+    for (std::size_t i = 0; i < words[0].size(); ++i) {
+        address[2 * i] = static_cast<BYTE>(words[0][i] >> 8);
+        address[2 * i + 1] = static_cast<BYTE>(words[0][i]);
+    }
+    for (std::size_t i = 0, at = 8 - words[1].size(); i < words[1].size(); ++i, ++at) {
+        address[2 * at] = static_cast<BYTE>(words[1][i] >> 8);
+        address[2 * at + 1] = static_cast<BYTE>(words[1][i]);
+    }
+    for (std::size_t i = 0; i < address.size(); ++i)
+        address[i] &= mask[i];
+    return true;
+}
+
 // Six bytes with ':', '-' or '.' between them, the same separator throughout.
 std::optional<std::uint64_t> ParseMac(std::string_view text)
 {
@@ -162,6 +248,7 @@ const char* KindName(FilterValueKind kind)
     case FilterValueKind::Ipv4: return "an IPv4 address";
     case FilterValueKind::Mac: return "a MAC address";
     case FilterValueKind::Seconds: return "a number of seconds";
+    case FilterValueKind::Ipv6: return "an IPv6 address";
     default: return "a value";
     }
 }
@@ -196,6 +283,7 @@ private:
     using Node = CDisplayFilter::Node;
     using Op = CDisplayFilter::Op;
     using Cmp = CDisplayFilter::Cmp;
+    using Ipv6Value = CDisplayFilter::Ipv6Value;
 
     bool Report(CFilterError& error) const
     {
@@ -484,6 +572,17 @@ private:
             }
             value = address->first;
             mask = address->second;
+            return true;
+        }
+        case FilterValueKind::Ipv6: {
+            Ipv6Value parsed;
+            std::string why;
+            if (!ParseIpv6(token.text, parsed.address, parsed.mask, hasPrefix, why)) {
+                Fail(token.column, "'" + token.text + "' is not an IPv6 address", why);
+                return false;
+            }
+            value = m_out.m_ipv6Values.size();
+            m_out.m_ipv6Values.push_back(parsed);
             return true;
         }
         case FilterValueKind::Mac: {

@@ -25,6 +25,14 @@ void CPacketListModel::AppendRow(const CPacketObj* packet, int number, const CSt
 {
     if (!packet)
         m_unstored[GetRowCount()] = {time, length, number};
+    AppendRow(packet);
+}
+
+void CPacketListModel::AppendRow(const CPacketObj* packet)
+{
+    constexpr unsigned kEveryLongText = CRowTexts::kTaggedType | CRowTexts::kIpv6Addresses;
+    if (packet && m_longTexts != kEveryLongText)
+        m_longTexts |= CRowTexts::LongTextsOf(packet->GetData());
     m_rows.push_back(packet);
 }
 
@@ -104,6 +112,7 @@ void CPacketListModel::RemoveAll()
     beginResetModel();
     m_rows.clear();
     m_unstored.clear();
+    m_longTexts = 0;
     m_shown.clear();
     m_judged = 0;
     m_visible = 0;

@@ -33,7 +33,7 @@ public:
     // time and length only).
     void AppendRow(const CPacketObj* packet, int number, const CString& time, int length);
     // Adds a row for a stored record.
-    void AppendRow(const CPacketObj* packet) { m_rows.push_back(packet); }
+    void AppendRow(const CPacketObj* packet);
     // Makes every appended row that passes the filter visible; true when there were any.
     bool Flush();
     void RemoveAll();
@@ -65,6 +65,9 @@ public:
     int GetRecordPosition(int row) const;
     // The row, counted among all rows, of the document's record at `position` (-1: none).
     int GetSourceRowOfRecord(int position) const;
+
+    // The longer texts (CRowTexts::LongTexts) that any row appended since the list was emptied may show.
+    unsigned GetLongTexts() const { return m_longTexts; }
 
     // The text of a cell of a displayed row, as the list shows it.
     CString GetItemText(int row, int column) const;
@@ -99,6 +102,7 @@ private:
     std::vector<int> m_shown;
     int m_judged = 0;
     std::unordered_map<int, Unstored> m_unstored;
+    unsigned m_longTexts = 0;
     QColor m_background = Qt::white;
     QColor m_text = Qt::black;
     QColor m_warningBackground = QColor(139, 0, 0);

@@ -4,6 +4,7 @@
 #include "app/PacterraDoc.h"
 #include "capture/CaptureProgram.h"
 #include "capture/NetworkAdaptersDlg.h"
+#include "decode/RowTexts.h"
 #include "framework/Profile.h"
 #include "framework/WordArray.h"
 #include "packetlist/PacketListHost.h"
@@ -16,6 +17,8 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QScrollBar>
+#include <QStringList>
+#include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
@@ -129,6 +132,7 @@ void CPacterraView::OnUpdate(CDocumentObserver*, long hint, CObject*)
     CloseAnalysisWindows();
     m_pModel->RemoveAll();
     m_shownRow = QPersistentModelIndex();
+    FitColumns();
 }
 
 void CPacterraView::SetupList()
@@ -150,16 +154,66 @@ void CPacterraView::SetupList()
     horizontalHeader()->setStretchLastSection(false);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     ApplyListColors();
-    // A column is half again as wide as its header text, blanks included.
-    const QFontMetrics fm = horizontalHeader()->fontMetrics();
-    for (int column = 0; column < CPacketListModel::kColumns; ++column)
-        setColumnWidth(column, fm.horizontalAdvance(QString::fromLatin1(CPacketListModel::kHeaders[column])) * 15 / 10);
+    m_fittedLongTexts = 0;
+    for (int column = 0; column < CPacketListModel::kColumns; ++column) {
+        m_fitWidths[static_cast<std::size_t>(column)] = GetFitWidth(column, 0);
+        setColumnWidth(column, m_fitWidths[static_cast<std::size_t>(column)]);
+    }
 
     m_engine.SetNotifyWindow(this);
     if (m_engine.EnumerateAdapters()) {
         CStringArray descriptions;
         m_engine.GetAdapterDescriptions(descriptions);
         m_pFrame->FillAdapterCombo(descriptions);
+    }
+}
+
+int CPacterraView::GetFitWidth(int column, unsigned longTexts) const
+{
+    // A column is half again as wide as its header text, blanks included.
+    const int header =
+        horizontalHeader()->fontMetrics().horizontalAdvance(QString::fromLatin1(CPacketListModel::kHeaders[column]))
+        * 15 / 10;
+    const QFontMetrics fm = fontMetrics();
+    // The widest of the given characters, for texts whose digits can be any of them.
+    const auto widest = [&fm](const char* chars) {
+        QChar wide = QLatin1Char(chars[0]);
+        for (const char* c = chars; *c; ++c)
+            if (fm.horizontalAdvance(QLatin1Char(*c)) > fm.horizontalAdvance(wide))
+                wide = QLatin1Char(*c);
+        return wide;
+    };
+    // The longest texts of the Type and address columns for tagged frames and IPv6 packets.
+    QString longest;
+    if (column == 5 && (longTexts & CRowTexts::kTaggedType)) {
+        longest = QStringLiteral("VLAN-IPv6-ICMPv6");
+    } else if (column == 5 && (longTexts & CRowTexts::kIpv6Addresses)) {
+        longest = QStringLiteral("IPv6-ICMPv6");
+    } else if ((column == 6 || column == 7) && (longTexts & CRowTexts::kIpv6Addresses)) {
+        // Eight groups of four hex digits, then the port.
+        const QString group(4, widest("0123456789abcdef"));
+        longest = QStringList(8, group).join(QLatin1Char(':')) + QLatin1Char('/') + QString(5, widest("0123456789"));
+    }
+    if (longest.isEmpty())
+        return header;
+    // The item delegate keeps a margin on either side of a cell's text; two average characters more keep the
+    // centred text clear of the grid lines.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return std::max(header, fm.horizontalAdvance(longest) + 2 * margin + 2 * fm.averageCharWidth());
+}
+
+void CPacterraView::FitColumns()
+{
+    const unsigned longTexts = m_pModel->GetLongTexts();
+    if (longTexts == m_fittedLongTexts)
+        return;
+    m_fittedLongTexts = longTexts;
+    for (int column = 0; column < CPacketListModel::kColumns; ++column) {
+        int& fitted = m_fitWidths[static_cast<std::size_t>(column)];
+        if (columnWidth(column) != fitted)
+            continue; // the user's width
+        fitted = GetFitWidth(column, longTexts);
+        setColumnWidth(column, fitted);
     }
 }
 
@@ -189,6 +243,7 @@ void CPacterraView::RebuildList()
         m_pModel->AppendRow(packet);
     }
     m_pModel->Flush();
+    FitColumns();
     if (IsDisplayFiltered())
         m_pFrame->SetDisplayedCount(m_pModel->GetDisplayedCount());
 }
@@ -296,7 +351,9 @@ void CPacterraView::FlushPending()
     // Follow the newest row only while the user is at the end of the list.
     QScrollBar* bar = verticalScrollBar();
     const bool atEnd = bar->value() >= bar->maximum();
-    if (m_pModel->Flush() && atEnd)
+    const bool flushed = m_pModel->Flush();
+    FitColumns();
+    if (flushed && atEnd)
         scrollToBottom();
     if (IsDisplayFiltered())
         m_pFrame->SetDisplayedCount(m_pModel->GetDisplayedCount());

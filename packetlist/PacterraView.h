@@ -8,6 +8,7 @@
 #include "framework/ui/View.h"
 #include "framework/ui/ViewPrinting.h"
 #include "packetlist/PacketArrival.h"
+#include "packetlist/PacketListModel.h"
 #include "printing/PacketListPrinter.h"
 
 #include "streams/StreamAnalysis.h"
@@ -16,11 +17,11 @@
 #include <QPointer>
 #include <QTableView>
 
+#include <array>
 #include <optional>
 #include <vector>
 
 class CPacketListHost;
-class CPacketListModel;
 class CPacterraDoc;
 class CPacketObj;
 class QMenu;
@@ -50,6 +51,9 @@ public:
     void RebuildList();
     // Reads the list colours from the profile.
     void ApplyListColors();
+    // The width a column takes for rows that may show the longer texts `longTexts` (CRowTexts::LongTexts):
+    // half again its header text, or the longest such text with the cell's margins, whichever is wider.
+    int GetFitWidth(int column, unsigned longTexts) const;
 
     void OnStartCapture();
     void OnStopCapture();
@@ -136,6 +140,9 @@ protected:
 
 private:
     void ShowCounters();
+    // Widens the Type and address columns when rows with longer texts (tags, IPv6) have been appended, and
+    // narrows them back when the list is emptied; a column the user resized keeps the user's width.
+    void FitColumns();
     void SetupFilterCommands();
     void SetupContextCommands();
     // The selected row's record, or null.
@@ -157,6 +164,9 @@ private:
     CPacketArrival m_arrival;
     QTimer* m_flushTimer;
     bool m_bCountersDirty = false;
+    // The longer texts the columns were last fitted to, and the widths given to them then.
+    unsigned m_fittedLongTexts = 0;
+    std::array<int, CPacketListModel::kColumns> m_fitWidths{};
     // The counters as last given by the arrival path; the panes catch up on the next flush.
     int m_nShownCaptured = 0, m_nShownFiltered = 0, m_nShownUsage = 0;
 

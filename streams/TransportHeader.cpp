@@ -16,24 +16,25 @@ struct CNetwork {
 
 // IPv4: a later fragment carries no transport header, and a first fragment only part of the payload (the rest
 // then counts as missing, since fragments are not put together).
-std::optional<CNetwork> LocateIpv4(const CFrameReader& frame, CTransportHeader& out)
+std::optional<CNetwork> LocateIpv4(const CFrameReader& frame, const CFrameLayout& layout, CTransportHeader& out)
 {
-    const auto versionIhl = frame.U8(kIpVersionIhl);
-    const auto totalLength = frame.U16(kIpTotalLength);
-    const auto fragment = frame.U16(kIpFragment);
-    const auto protocol = frame.U8(kIpProtocol);
-    const BYTE* src = frame.Bytes(kIpSource, 4);
-    const BYTE* dst = frame.Bytes(kIpDest, 4);
+    const int n = layout.NetworkOffset();
+    const auto versionIhl = frame.U8(n);
+    const auto totalLength = frame.U16(n + kIpTotalLength - kEthernetLength);
+    const auto fragment = frame.U16(n + kIpFragment - kEthernetLength);
+    const auto protocol = layout.IpProtocol();
+    const BYTE* src = frame.Bytes(n + kIpSource - kEthernetLength, 4);
+    const BYTE* dst = frame.Bytes(n + kIpDest - kEthernetLength, 4);
     if (!versionIhl || !totalLength || !fragment || !protocol || !src || !dst)
         return std::nullopt;
-    const int hl = 4 * (*versionIhl & 0x0F);
+    const int hl = layout.IpHeaderLength();
     if (*versionIhl >> 4 != 4 || hl < kIpFixedLength || (*fragment & 0x1FFF) != 0)
         return std::nullopt;
     out.addressLength = 4;
     std::copy(src, src + 4, out.src.begin());
     std::copy(dst, dst + 4, out.dst.begin());
     CNetwork network;
-    network.transportOffset = kEthernetLength + hl;
+    network.transportOffset = layout.TransportOffset();
     network.protocol = *protocol;
     // A total length of 0 comes from segmentation offload on the sending host: the captured bytes are the packet.
     network.transportLength = *totalLength == 0 ? frame.GetLength() - network.transportOffset : *totalLength - hl;
@@ -42,12 +43,43 @@ std::optional<CNetwork> LocateIpv4(const CFrameReader& frame, CTransportHeader& 
     return network;
 }
 
+// IPv6: the transport header is where the extension headers lead. A later fragment carries none; a first
+// fragment is taken as IPv4's is.
+std::optional<CNetwork> LocateIpv6(const CFrameReader& frame, const CFrameLayout& layout, CTransportHeader& out)
+{
+    const int n = layout.NetworkOffset();
+    const auto version = frame.U8(n);
+    const auto payloadLength = frame.U16(n + kIpv6PayloadLength);
+    const auto protocol = layout.Ipv6UpperLayer();
+    const BYTE* src = frame.Bytes(n + kIpv6Source, kIpv6AddressLength);
+    const BYTE* dst = frame.Bytes(n + kIpv6Dest, kIpv6AddressLength);
+    if (!version || !payloadLength || !protocol || !src || !dst || *version >> 4 != 6)
+        return std::nullopt;
+    out.addressLength = kIpv6AddressLength;
+    std::copy(src, src + kIpv6AddressLength, out.src.begin());
+    std::copy(dst, dst + kIpv6AddressLength, out.dst.begin());
+    CNetwork network;
+    network.transportOffset = layout.TransportOffset();
+    network.protocol = *protocol;
+    // The payload length counts the extension headers too. 0 (a jumbogram, or segmentation offload on the
+    // sending host): the captured bytes are the packet.
+    const int extensions = network.transportOffset - n - kIpv6Length;
+    network.transportLength =
+        *payloadLength == 0 ? frame.GetLength() - network.transportOffset : *payloadLength - extensions;
+    if (network.transportLength < 0)
+        return std::nullopt;
+    return network;
+}
+
+// The network header after the tags, found as the explorer tree finds it.
 std::optional<CNetwork> LocateNetwork(const CFrameReader& frame, CTransportHeader& out)
 {
-    const auto etherType = frame.U16(kEtherType);
-    if (etherType == kEtherTypeIpv4)
-        return LocateIpv4(frame, out);
-    return std::nullopt;
+    const CFrameLayout layout(frame);
+    switch (layout.GetNetwork()) {
+    case CFrameLayout::Network::Ipv4: return LocateIpv4(frame, layout, out);
+    case CFrameLayout::Network::Ipv6: return LocateIpv6(frame, layout, out);
+    default: return std::nullopt;
+    }
 }
 
 // The window scale option (kind 3) in the TCP options [first, end).
@@ -105,7 +137,7 @@ std::optional<CTransportHeader> LocateTransport(const CFrameReader& frame)
         }
         out.payloadLength = std::max(network->transportLength - headerLength, 0);
     } else {
-        // UDP's own length, when it is sane, bounds the payload inside the IPv4 packet.
+        // UDP's own length, when it is sane, bounds the payload inside the IP packet.
         const auto udpLength = frame.U16(t + 4);
         int length = network->transportLength;
         if (udpLength && *udpLength >= kUdpLength && *udpLength <= length)

@@ -1,7 +1,7 @@
 #pragma once
 // LocateTransport: finds the TCP or UDP header of a frame and what the stream passes need from it, through the
-// bounds-checked frame reader. Addresses are kept in 16 bytes so that an IPv6 network layer is one more case
-// in LocateNetwork (TransportHeader.cpp) and nothing else changes.
+// bounds-checked frame reader and the frame's layout: over IPv4 or IPv6 (after its extension headers), behind
+// any 802.1Q/802.1ad tags. Addresses are kept in 16 bytes, an IPv4 address in the first 4.
 #include "decode/FrameReader.h"
 
 #include <array>
@@ -19,7 +19,7 @@ using CAddress = std::array<BYTE, 16>;
 
 struct CTransportHeader {
     BYTE protocol = 0;      // 6 (TCP) or 17 (UDP)
-    BYTE addressLength = 0; // 4 for IPv4; the address's first bytes are used, the rest are 0
+    BYTE addressLength = 0; // 4 for IPv4, 16 for IPv6; an IPv4 address's last 12 bytes are 0
     CAddress src{};
     CAddress dst{};
     WORD srcPort = 0;

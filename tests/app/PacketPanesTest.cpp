@@ -23,6 +23,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -367,6 +368,57 @@ TEST_F(Inspection, TreeColoursComeFromTheProfile)
     // The profile's folder is fixed once per process: later tests get the defaults back.
     WriteProfileInt(kColorSection, kWorkSpaceColor, static_cast<int>(kWorkSpaceColorDefault));
     WriteProfileInt(kColorSection, kWorkSpaceTextColor, static_cast<int>(kWorkSpaceTextColorDefault));
+}
+
+// The Type and address columns widen for the texts of tagged and IPv6 rows, so that none is cut; IPv4 rows
+// keep the list's widths, a column the user resized keeps the user's width, and an emptied list returns to
+// the IPv4 widths.
+TEST_F(Inspection, TypeAndAddressColumnsFitTaggedAndIpv6Rows)
+{
+    FeedMixed();
+    std::array<int, CPacketListModel::kColumns> ipv4{};
+    for (int column = 0; column < CPacketListModel::kColumns; ++column) {
+        ipv4[column] = View()->columnWidth(column);
+        EXPECT_EQ(ipv4[column], View()->GetFitWidth(column, 0)) << column;
+    }
+    View()->setColumnWidth(4, ipv4[4] + 7); // the user's
+    // Tagged and IPv6 frames are "Others" to the capture switches: let them in.
+    Frame()->CommandAction(ID_FILTER_OTHERS)->trigger();
+
+    // Addresses of eight full groups, in wide and narrow digits.
+    FrameBuilder::Ip6 wide, narrow;
+    wide.fill(0xDD);
+    narrow.fill(0x88);
+    Feed(FrameBuilder::Tcp().overIpv6().withIpv6s(wide, narrow).withPorts(65535, 38888).build());
+    Feed(FrameBuilder::Tcp().overIpv6().withIpv6s(narrow, wide).withPorts(38888, 65535).build());
+    EXPECT_GT(View()->columnWidth(6), ipv4[6]);
+    EXPECT_GT(View()->columnWidth(7), ipv4[7]);
+    Feed(FrameBuilder::Icmp().overIpv6().withTag(0x88A8, 7).withTag(0x8100, 100).build());
+    Feed(FrameBuilder::Udp().withTag(0x8100, 100).withPayload(20).build());
+    Feed(FrameBuilder::Udp().overIpv6().withExtensionHeader(0).withPorts(546, 547).withPayload(30).build());
+    ASSERT_EQ(View()->GetModel()->rowCount(), 13);
+    EXPECT_GT(View()->columnWidth(5), ipv4[5]);
+
+    const int margin = View()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, View()) + 1;
+    const QFontMetrics fm = View()->fontMetrics();
+    for (int row = 0; row < View()->GetModel()->rowCount(); ++row) {
+        for (int column = 5; column <= 7; ++column) {
+            const QString text = QString::fromLatin1(View()->GetModel()->GetItemText(row, column).str().c_str());
+            EXPECT_LE(fm.horizontalAdvance(text) + 2 * margin, View()->columnWidth(column)) << text.toStdString();
+        }
+    }
+    for (int column : {0, 1, 2, 3})
+        EXPECT_EQ(View()->columnWidth(column), ipv4[column]) << column;
+    EXPECT_EQ(View()->columnWidth(4), ipv4[4] + 7);
+    // Wide enough for the whole list: the picture shows every column.
+    Frame()->resize(1560, 560);
+    SaveGallery(QStringLiteral("inspection-ipv6-vlan.png"));
+
+    View()->GetDocument()->DeleteContents();
+    ASSERT_EQ(View()->GetModel()->rowCount(), 0);
+    for (int column : {5, 6, 7})
+        EXPECT_EQ(View()->columnWidth(column), ipv4[column]) << column;
+    EXPECT_EQ(View()->columnWidth(4), ipv4[4] + 7);
 }
 
 TEST_F(Inspection, PicturesOfThePanes)

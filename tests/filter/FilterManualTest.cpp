@@ -44,6 +44,7 @@ const char* KindWord(FilterValueKind kind)
     case FilterValueKind::Mac: return "MAC address";
     case FilterValueKind::Flag: return "flag";
     case FilterValueKind::Seconds: return "seconds";
+    case FilterValueKind::Ipv6: return "IPv6 address";
     }
     return "";
 }

@@ -58,6 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The tag EtherTypes make a tagged row, whatever follows them.
     if (n >= 14 && ((frame[12] == 0x81 && frame[13] == 0x00) || (frame[12] == 0x88 && frame[13] == 0xA8)))
         check(row.GetColumn(5).str().rfind("VLAN", 0) == 0);
+    // The list sizes its columns by the long texts a row may show: it must foresee every one it shows.
+    const unsigned longTexts = CRowTexts::LongTextsOf(frame.data(), n);
+    check(longTexts == CRowTexts::LongTextsOf(words));
+    check(((longTexts & CRowTexts::kTaggedType) != 0) == (row.GetColumn(5).str().rfind("VLAN", 0) == 0));
+    if (row.GetColumn(6).str().find(':') != std::string::npos || row.GetColumn(7).str().find(':') != std::string::npos)
+        check((longTexts & CRowTexts::kIpv6Addresses) != 0);
     // RFC 5952 text, as the C library writes it apart from its embedded IPv4 forms.
     if (n >= 16 && !std::all_of(frame.begin(), frame.begin() + 10, [](BYTE b) { return b == 0; })) {
         char expected[INET6_ADDRSTRLEN];

@@ -1,5 +1,6 @@
 // Stream numbers: TCP and UDP conversations numbered per protocol in the order of their first frame, both
-// directions in one stream, and a TCP conversation opened again after its end as the next stream.
+// directions in one stream, over IPv4 and IPv6 and behind tags, and a TCP conversation opened again after its
+// end as the next stream.
 #include "Conversation.h"
 
 #include "FrameBuilder.h"
@@ -31,13 +32,31 @@ std::vector<BYTE> Cut(std::vector<BYTE> frame, std::size_t length)
     return frame;
 }
 
+// A frame and the stream and direction it belongs to (none: no TCP or UDP conversation can be told).
+struct Row {
+    std::vector<BYTE> frame;
+    std::optional<CStreamId> stream;
+    int direction;
+};
+
+// Numbers the frames of `rows` in order and checks each one's stream and direction.
+template <std::size_t N>
+void ExpectStreams(const Row (&rows)[N], CMemoryFrameSource& source, CStreamAnalysis& analysis)
+{
+    for (const Row& row : rows)
+        source.Add(row.frame);
+    analysis.Update(source);
+    for (int i = 0; i < static_cast<int>(N); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        EXPECT_EQ(analysis.GetStream(i), rows[i].stream);
+        if (rows[i].stream) {
+            EXPECT_EQ(analysis.GetDirection(i), rows[i].direction);
+        }
+    }
+}
+
 TEST(StreamNumberTest, NumbersEachProtocolsConversationsInOrderOfTheirFirstFrame)
 {
-    struct Row {
-        std::vector<BYTE> frame;
-        std::optional<CStreamId> stream;
-        int direction;
-    };
     const CStreamId tcp0{StreamProtocol::Tcp, 0}, tcp1{StreamProtocol::Tcp, 1}, udp0{StreamProtocol::Udp, 0},
         udp1{StreamProtocol::Udp, 1};
     const Row rows[] = {
@@ -57,18 +76,8 @@ TEST(StreamNumberTest, NumbersEachProtocolsConversationsInOrderOfTheirFirstFrame
         {Tcp(kHostA, kHostB, 50000, 80), tcp0, kAtoB},
     };
     CMemoryFrameSource source;
-    for (const Row& row : rows)
-        source.Add(row.frame);
     CStreamAnalysis analysis;
-    analysis.Update(source);
-
-    for (int i = 0; i < static_cast<int>(std::size(rows)); ++i) {
-        SCOPED_TRACE("frame " + std::to_string(i));
-        EXPECT_EQ(analysis.GetStream(i), rows[i].stream);
-        if (rows[i].stream) {
-            EXPECT_EQ(analysis.GetDirection(i), rows[i].direction);
-        }
-    }
+    ExpectStreams(rows, source, analysis);
     EXPECT_EQ(analysis.GetStreamCount(StreamProtocol::Tcp), 2);
     EXPECT_EQ(analysis.GetStreamCount(StreamProtocol::Udp), 2);
 
@@ -170,5 +179,57 @@ TEST(StreamNumberTest, UdpFollowsOneChunkPerDatagramWithWhatTheCaptureCutMissing
     EXPECT_EQ(stream.GetByteCount(kAtoB), 12u);
     EXPECT_EQ(stream.GetMissingCount(kAtoB), 4u);
     EXPECT_EQ(stream.GetByteCount(kBtoA), 6u);
+}
+
+TEST(StreamNumberTest, Ipv6AndTaggedConversationsAreNumberedAndFollowed)
+{
+    using Ip6 = FrameBuilder::Ip6;
+    const Ip6 v6A = {0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10};
+    const Ip6 v6B = {0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0x01};
+    // IPv6 addresses that begin with the bytes of kHostA and kHostB: not the IPv4 conversation.
+    const Ip6 lookalikeA = {192, 168, 1, 10}, lookalikeB = {10, 0, 0, 1};
+    const auto tcp6 = [](Ip6 src, Ip6 dst, WORD sport, WORD dport, DWORD seq, const char* payload) {
+        auto builder = FrameBuilder::Tcp().overIpv6().withIpv6s(src, dst).withPorts(sport, dport);
+        builder.withSeqAck(seq, 0).withTcpFlags(tcpflag::kPsh).withPayload(payload);
+        return builder;
+    };
+    const auto udp = [](Ip src, Ip dst, WORD sport, WORD dport) {
+        return FrameBuilder::Udp().withIps(src, dst).withPorts(sport, dport).withPayload(4);
+    };
+    const CStreamId tcp0{StreamProtocol::Tcp, 0}, udp0{StreamProtocol::Udp, 0}, udp1{StreamProtocol::Udp, 1};
+    const Row rows[] = {
+        {tcp6(v6A, v6B, 50000, 80, 100, "GET").build(), tcp0, kAtoB},
+        // After a destination options header; with padding after the packet, which is no payload.
+        {tcp6(v6B, v6A, 80, 50000, 700, "OK").withExtensionHeader(60, 16).withPadding(6).build(), tcp0, kBtoA},
+        // In a tag, and in stacked tags after a hop-by-hop header.
+        {tcp6(v6A, v6B, 50000, 80, 103, "more").withTag(0x8100, 100).build(), tcp0, kAtoB},
+        {tcp6(v6B, v6A, 80, 50000, 702, "!").withTag(0x88A8, 7).withTag(0x8100, 100).withExtensionHeader(0).build(),
+         tcp0, kBtoA},
+        {udp(kHostA, kHostB, 40000, 53).withTag(0x88A8, 7).withTag(0x8100, 100).build(), udp0, kAtoB},
+        {udp(kHostB, kHostA, 53, 40000).build(), udp0, kBtoA},
+        {FrameBuilder::Ipv6().withIpv6s(lookalikeA, lookalikeB).withPorts(40000, 53).build(), udp1, kAtoB},
+        // A later fragment holds no ports; a chain cut short hides them; ICMPv6 has none.
+        {tcp6(v6A, v6B, 50000, 80, 107, "x").withExtensionHeader(44).withIpv6FragmentWord(0x0008).build(),
+         std::nullopt, kAtoB},
+        {Cut(tcp6(v6A, v6B, 50000, 80, 107, "x").withExtensionHeader(0, 64).build(), 14 + 40 + 60), std::nullopt, kAtoB},
+        {FrameBuilder::Icmp().overIpv6().build(), std::nullopt, kAtoB},
+    };
+    CMemoryFrameSource source;
+    CStreamAnalysis analysis;
+    ExpectStreams(rows, source, analysis);
+    EXPECT_EQ(analysis.GetStreamCount(StreamProtocol::Tcp), 1);
+    EXPECT_EQ(analysis.GetStreamCount(StreamProtocol::Udp), 2);
+    const CStreamInfo* info = analysis.GetStreamInfo(tcp0);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->addressLength, 16);
+    EXPECT_TRUE(std::equal(v6A.begin(), v6A.end(), info->a.address.begin()));
+    EXPECT_TRUE(std::equal(v6B.begin(), v6B.end(), info->b.address.begin()));
+    EXPECT_EQ(info->payloadBytes[kAtoB], 7u);
+    EXPECT_EQ(info->payloadBytes[kBtoA], 3u);
+    EXPECT_EQ(analysis.GetStreamInfo(udp0)->addressLength, 4);
+
+    const CFollowStream stream(analysis, tcp0, source);
+    EXPECT_EQ(Reassembled(stream, kAtoB), "GETmore");
+    EXPECT_EQ(Reassembled(stream, kBtoA), "OK!");
 }
 }

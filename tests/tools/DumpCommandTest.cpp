@@ -517,6 +517,33 @@ TEST_F(DumpCommandTest, StreamFieldsInTheFilterAndTheTree)
     EXPECT_NE(udp.out.find("    Stream index: 0\n  Data\n"), std::string::npos) << udp.out;
 }
 
+// The same follow over IPv6 in a VLAN tag, the server's answers behind a destination options header.
+TEST_F(DumpCommandTest, FollowWritesATaggedIpv6Stream)
+{
+    const auto fromClient = [] { return FrameBuilder::Tcp().overIpv6().withTag(0x8100, 100).withPorts(40000, 443); };
+    const auto fromServer = [] {
+        return FrameBuilder::Tcp().overIpv6().withTag(0x8100, 100).withExtensionHeader(60).withPorts(443, 40000)
+            .withIpv6s(FrameBuilder::Ip6{0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0x01},
+                       FrameBuilder::Ip6{0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10});
+    };
+    const std::vector<std::vector<BYTE>> frames = {
+        fromClient().withTcpFlags(0x02).withSeqAck(100, 0).build(),
+        fromServer().withTcpFlags(0x12).withSeqAck(900, 101).build(),
+        fromClient().withTcpFlags(0x18).withSeqAck(101, 901).withPayload("hello").build(),
+        fromServer().withTcpFlags(0x18).withSeqAck(901, 106).withPayload("world").build(),
+    };
+    CPacterraDoc doc;
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        doc.AddPacket(static_cast<int>(i + 1), frames[i].data(), static_cast<int>(frames[i].size()), "10:00:00,000 ");
+    const std::string file = path("follow6.cap");
+    ASSERT_TRUE(doc.OnSaveDocument(file));
+
+    const Result both = run({"--follow", "tcp,0", file});
+    EXPECT_EQ(both.status, 0) << both.err;
+    EXPECT_EQ(both.out, "A: 5 bytes\nhello\nB: 5 bytes\nworld\n");
+    EXPECT_EQ(run({"--follow", "tcp,1", file}).status, 2);
+}
+
 TEST_F(DumpCommandTest, TheProgramReportsThroughItsExitStatus)
 {
     QProcess process;
