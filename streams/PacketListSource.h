@@ -11,9 +11,11 @@ public:
 
     int GetFrameCount() const override;
     std::span<const BYTE> GetBytes(int position, std::vector<BYTE>& scratch) const override;
-    // XXX: records keep only a time-of-day text so far; every frame reads as time 0 until they keep their full
-    // capture time, so ACK round-trip times come out as 0 for documents.
+    // XXX: records keep only a time-of-day text ("HH:MM:SS,uuu ") so far: the time is that of the text on day 0,
+    // so a capture that runs past midnight goes back in time, until records keep their full capture time.
     CFrameTime GetTime(int position) const override;
+    int GetWireLength(int position) const override;
+    int GetNumber(int position) const override;
 
 private:
     const CObList& m_packets;
