@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <numeric>
 
 const char* const kStatsKinds =
@@ -213,7 +214,7 @@ std::vector<int> HierarchyOrder(const CStatsPass& pass)
             const CHierarchyNode& b = nodes[static_cast<std::size_t>(y)];
             if (a.all.frames != b.all.frames)
                 return a.all.frames > b.all.frames;
-            return a.protocol < b.protocol;
+            return std::strcmp(ProtocolWord(a.protocol), ProtocolWord(b.protocol)) < 0;
         });
         return list;
     };

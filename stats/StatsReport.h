@@ -42,7 +42,7 @@ std::string PercentText(std::uint64_t part, std::uint64_t whole);
 std::string BitsPerSecondText(std::uint64_t bytes, std::int64_t durationUs);
 
 // Row orders: by frames, descending, then by the key (conversations: A then B; endpoints: the endpoint).
-// The hierarchy: parents before their children, children by frames, descending, then by protocol.
+// The hierarchy: parents before their children, children by frames, descending, then by protocol word.
 std::vector<int> SortedConversations(const CStatsPass& pass, StatsLevel level);
 std::vector<int> SortedEndpoints(const CStatsPass& pass, StatsLevel level);
 std::vector<int> HierarchyOrder(const CStatsPass& pass);

@@ -40,7 +40,8 @@ CFrameTime CPacketListSource::GetTime(int position) const
         return {};
     // "HH:MM:SS,uuu ": the digits after the comma are the microseconds (at least three of them). A text of
     // another form reads as midnight.
-    const std::string& text = packet->GetTime().str();
+    const CString time = packet->GetTime();
+    const std::string& text = time.str();
     std::size_t i = 0;
     long long parts[3] = {};
     for (int part = 0; part < 3; ++part) {

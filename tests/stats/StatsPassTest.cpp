@@ -60,13 +60,14 @@ TEST(StatsPassTest, HierarchyCountsEachDecodedLayerWithDataForWhatIsNotDecoded)
         {"tcp", 2, Of({kTcpAB, kTcpBA, kCut, kSingle}), Of({kTcpAB, kTcpBA, kCut, kSingle})},
         {"udp", 2, Of({kUdpAB, kUdpBA}), Of({kUdpAB, kUdpBA})},
         {"data", 2, Of({kGre}), Of({kGre})},
+        // Equal counts in the order of the protocol words.
+        {"arp", 1, Of({kArp}), Of({kArp})},
+        {"data", 1, Of({kRawEther}), Of({kRawEther})},
+        {"ipv6", 1, Of({kIpv6}), {0, 0}},
+        {"udp", 2, Of({kIpv6}), Of({kIpv6})},
         {"vlan", 1, Of({kVlan}), {0, 0}},
         {"ip", 2, Of({kVlan}), {0, 0}},
         {"udp", 3, Of({kVlan}), Of({kVlan})},
-        {"ipv6", 1, Of({kIpv6}), {0, 0}},
-        {"udp", 2, Of({kIpv6}), Of({kIpv6})},
-        {"arp", 1, Of({kArp}), Of({kArp})},
-        {"data", 1, Of({kRawEther}), Of({kRawEther})},
     };
     const auto order = HierarchyOrder(pass);
     ASSERT_EQ(order.size(), std::size(expected));
