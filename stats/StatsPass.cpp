@@ -51,6 +51,11 @@ std::uint64_t HashOf(const CConversationKey& key)
 {
     return CConversationKeyHash{}(key);
 }
+
+CStatsCounts Sum(const CStatsCounts& a, const CStatsCounts& b)
+{
+    return {a.frames + b.frames, a.bytes + b.bytes};
+}
 }
 
 CStatsPass::CStatsPass(CStatsOptions options) : m_options(std::move(options)) {}
@@ -218,33 +223,47 @@ void CStatsPass::AddPair(StatsLevel levelId, BYTE addressLength, const BYTE* src
     conversation.direction[fromB ? kStatsBtoA : kStatsAtoB].Add(wireLength);
     conversation.firstUs = std::min(conversation.firstUs, relUs);
     conversation.lastUs = std::max(conversation.lastUs, relUs);
-
-    CEndpointStats& sender = FindEndpoint(level, from, addressLength);
-    sender.all.Add(wireLength);
-    sender.tx.Add(wireLength);
-    // The receiver may be the sender itself: then the frame counts once in all.
-    CEndpointStats& receiver = FindEndpoint(level, to, addressLength);
-    if (!(to == from))
-        receiver.all.Add(wireLength);
-    receiver.rx.Add(wireLength);
 }
 
-CEndpointStats& CStatsPass::FindEndpoint(CLevel& level, const CEndpoint& endpoint, BYTE addressLength)
+std::vector<CEndpointStats> CStatsPass::GetEndpoints(StatsLevel levelId) const
 {
-    CConversationKey key;
-    key.addressLength = addressLength;
-    key.low = endpoint;
-    bool added = false;
-    const int next = static_cast<int>(level.endpoints.size());
-    const int index = level.endpointIndex.FindOrAdd(HashOf(key), next, added, [&](int i) {
-        const CEndpointStats& stats = level.endpoints[static_cast<std::size_t>(i)];
-        return stats.endpoint == endpoint && stats.addressLength == addressLength;
-    });
-    if (added) {
-        CEndpointStats stats;
-        stats.endpoint = endpoint;
-        stats.addressLength = addressLength;
-        level.endpoints.push_back(stats);
+    const CLevel& level = m_levels[static_cast<std::size_t>(levelId)];
+    std::vector<CEndpointStats> endpoints;
+    CConversationTable index;
+    const auto find = [&](const CEndpoint& endpoint, BYTE addressLength) -> CEndpointStats& {
+        CConversationKey key;
+        key.addressLength = addressLength;
+        key.low = endpoint;
+        bool added = false;
+        const int found = index.FindOrAdd(HashOf(key), static_cast<int>(endpoints.size()), added, [&](int i) {
+            const CEndpointStats& stats = endpoints[static_cast<std::size_t>(i)];
+            return stats.endpoint == endpoint && stats.addressLength == addressLength;
+        });
+        if (added) {
+            CEndpointStats& stats = endpoints.emplace_back();
+            stats.endpoint = endpoint;
+            stats.addressLength = addressLength;
+        }
+        return endpoints[static_cast<std::size_t>(found)];
+    };
+    for (const CConversationStats& conversation : level.conversations) {
+        const CStatsCounts& ab = conversation.direction[kStatsAtoB];
+        const CStatsCounts& ba = conversation.direction[kStatsBtoA];
+        const CStatsCounts total = conversation.Total();
+        CEndpointStats& a = find(conversation.key.low, conversation.key.addressLength);
+        a.tx = Sum(a.tx, ab);
+        a.rx = Sum(a.rx, ba);
+        a.all = Sum(a.all, total);
+        // An endpoint talking to itself: every frame it sent it received, and counts once.
+        if (conversation.key.low == conversation.key.high) {
+            a.tx = Sum(a.tx, ba);
+            a.rx = Sum(a.rx, ab);
+            continue;
+        }
+        CEndpointStats& b = find(conversation.key.high, conversation.key.addressLength);
+        b.tx = Sum(b.tx, ba);
+        b.rx = Sum(b.rx, ab);
+        b.all = Sum(b.all, total);
     }
-    return level.endpoints[static_cast<std::size_t>(index)];
+    return endpoints;
 }

@@ -109,10 +109,9 @@ public:
     {
         return m_levels[static_cast<std::size_t>(level)].conversations;
     }
-    const std::vector<CEndpointStats>& GetEndpoints(StatsLevel level) const
-    {
-        return m_levels[static_cast<std::size_t>(level)].endpoints;
-    }
+    // The endpoints, summed from the conversations (fewer than the frames) when asked: a frame then costs one
+    // lookup per level instead of three.
+    std::vector<CEndpointStats> GetEndpoints(StatsLevel level) const;
 
     // Frames per interval from the first frame's time, empty intervals included.
     const std::vector<CStatsCounts>& GetIntervals() const { return m_intervals; }
@@ -125,15 +124,12 @@ private:
     struct CLevel {
         std::vector<CConversationStats> conversations;
         CConversationTable conversationIndex;
-        std::vector<CEndpointStats> endpoints;
-        CConversationTable endpointIndex;
     };
 
     void AddFrame(const CFilterFrame& frame, int position, std::int64_t relUs);
     void AddHierarchy(const CFilterFrame& frame, int wireLength);
     void AddPair(StatsLevel level, BYTE addressLength, const BYTE* src, const BYTE* dst, WORD srcPort,
                  WORD dstPort, int wireLength, int position, std::int64_t relUs);
-    CEndpointStats& FindEndpoint(CLevel& level, const CEndpoint& endpoint, BYTE addressLength);
 
     CStatsOptions m_options;
     int m_frames = 0;

@@ -190,9 +190,8 @@ std::vector<int> SortedConversations(const CStatsPass& pass, StatsLevel level)
     return order;
 }
 
-std::vector<int> SortedEndpoints(const CStatsPass& pass, StatsLevel level)
+std::vector<int> SortedEndpoints(const std::vector<CEndpointStats>& rows)
 {
-    const auto& rows = pass.GetEndpoints(level);
     std::vector<int> order(rows.size());
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&rows](int x, int y) {
@@ -321,8 +320,8 @@ CStatsTable MakeStatsTable(const CStatsPass& pass, const CStatsRequest& request)
     }
     case StatsKind::Endpoints: {
         fill({"addr", "port", "frames", "bytes", "tx_frames", "tx_bytes", "rx_frames", "rx_bytes"}, 1);
-        const auto& rows = pass.GetEndpoints(request.level);
-        for (int index : SortedEndpoints(pass, request.level)) {
+        const auto rows = pass.GetEndpoints(request.level);
+        for (int index : SortedEndpoints(rows)) {
             auto& row = table.rows.emplace_back();
             for (int column = 0; column < kEndColumnCount; ++column)
                 row.push_back(EndpointCell(rows[static_cast<std::size_t>(index)], request.level, column));

@@ -3,6 +3,8 @@
 // scope, an empty capture, and a pass taken in steps (as a live capture extends it) or cancelled.
 #include "StatsCapture.h"
 
+#include "FrameBuilder.h"
+
 #include "stats/StatsPass.h"
 #include "stats/StatsReport.h"
 
@@ -170,10 +172,11 @@ TEST(StatsPassTest, EndpointsCountWhatEachAddressAndPortSentAndReceived)
     std::array<std::size_t, kStatsLevelCount> rows{};
     for (const Row& row : expected) {
         SCOPED_TRACE(std::string(LevelWord(row.level)) + " " + row.address);
-        const auto order = SortedEndpoints(pass, row.level);
+        const auto endpoints = pass.GetEndpoints(row.level);
+        const auto order = SortedEndpoints(endpoints);
         const std::size_t i = rows[static_cast<std::size_t>(row.level)]++;
         ASSERT_LT(i, order.size());
-        const CEndpointStats& e = pass.GetEndpoints(row.level)[static_cast<std::size_t>(order[i])];
+        const CEndpointStats& e = endpoints[static_cast<std::size_t>(order[i])];
         EXPECT_EQ(EndpointCell(e, row.level, kEndAddress), row.address);
         EXPECT_EQ(EndpointCell(e, row.level, kEndPort), row.port);
         EXPECT_EQ(e.tx, (CStatsCounts{row.tx.frames, row.tx.bytes}));
@@ -305,5 +308,26 @@ TEST(StatsPassTest, ParsesTheKindsAndIntervalsExactly)
         EXPECT_EQ(request->kind, c.kind);
         EXPECT_EQ(request->level, c.level);
         EXPECT_EQ(request->intervalUs, c.intervalUs);
+    }
+}
+
+TEST(StatsPassTest, AnEndpointTalkingToItselfCountsEachFrameOnceAsSentAndReceived)
+{
+    CMemoryFrameSource source;
+    const auto frame = FrameBuilder::Udp().withIps({10, 0, 0, 5}, {10, 0, 0, 5}).withPorts(7, 7).build();
+    source.Add(frame);
+    source.Add(frame, {0, 1000});
+    CStatsPass pass;
+    pass.Update(source);
+    const auto size = static_cast<unsigned long long>(frame.size());
+    for (StatsLevel level : {StatsLevel::Ipv4, StatsLevel::Udp}) {
+        SCOPED_TRACE(LevelWord(level));
+        ASSERT_EQ(pass.GetConversations(level).size(), 1u);
+        EXPECT_EQ(pass.GetConversations(level)[0].Total(), (CStatsCounts{2, 2 * size}));
+        const auto endpoints = pass.GetEndpoints(level);
+        ASSERT_EQ(endpoints.size(), 1u);
+        EXPECT_EQ(endpoints[0].all, (CStatsCounts{2, 2 * size}));
+        EXPECT_EQ(endpoints[0].tx, (CStatsCounts{2, 2 * size}));
+        EXPECT_EQ(endpoints[0].rx, (CStatsCounts{2, 2 * size}));
     }
 }
