@@ -42,6 +42,7 @@ CPacterraView::CPacterraView(CPacketListHost* frame, QWidget* parent)
     OnUpdateCommand(ID_STOP_CAPTURE, [this](CCmdUI* ui) { ui->Enable(m_engine.IsCapturing()); });
     SetupPrinting();
     SetupFilterCommands();
+    SetupStatsCommands();
 
     OnCommand(ID_SETUP, [this] { OnSetup(); });
     OnCommand(ID_VIEW_ADAPTERS, [this] { OnViewAdapters(); });
@@ -94,6 +95,8 @@ CPacterraView::~CPacterraView()
     // Nothing may arrive once the view is going.
     m_engine.SetNotifyWindow(nullptr);
     m_engine.Stop();
+    for (auto& window : m_statsWindows)
+        delete window.data();
 }
 
 CPacterraDoc* CPacterraView::GetDocument() const
@@ -122,6 +125,7 @@ void CPacterraView::OnUpdate(CDocumentObserver*, long hint, CObject*)
 {
     if (hint != CDocument::kHintDeletingContents)
         return;
+    CancelStatsPasses();
     m_pModel->RemoveAll();
     m_shownRow = QPersistentModelIndex();
 }

@@ -4,13 +4,18 @@
 #include "capture/CaptureEngine.h"
 #include "capture/PacketReceiver.h"
 #include "filter/DisplayFilter.h"
+#include "stats/ui/StatsWindow.h"
 #include "framework/ui/View.h"
 #include "framework/ui/ViewPrinting.h"
 #include "packetlist/PacketArrival.h"
 #include "printing/PacketListPrinter.h"
 
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QTableView>
+
+#include <array>
+#include <memory>
 
 class CPacketListHost;
 class CPacketListModel;
@@ -78,6 +83,10 @@ public:
     // Selects the displayed row, scrolls it into view and shows its packet.
     void SelectRow(int row);
 
+    // Statistics > a window (PacterraViewStats.cpp): opens the window of that kind, or shows it again, and
+    // starts its pass.
+    CStatsWindow* OpenStatsWindow(CStatsWindow::Kind kind);
+
     // CPacketReceiver
     void OnPacketArrived(const pcap_pkthdr* header, const BYTE* data) override;
     void OnCaptureEnded(const CString& reason) override;
@@ -105,6 +114,9 @@ protected:
 private:
     void ShowCounters();
     void SetupFilterCommands();
+    void SetupStatsCommands();
+    // Stops the statistics windows' passes before the records they read go away.
+    void CancelStatsPasses();
     // The selected row, or -1.
     int GetSelectedRow() const;
     // The print commands, and the list and titles the printer uses until the next initial update.
@@ -130,4 +142,9 @@ private:
     QPersistentModelIndex m_shownRow;
     int m_nShowCount = 0;        // packets shown so far
     bool m_bShownByPress = false; // the last press showed a packet: its click shows nothing more
+
+    class CStatsHost;
+    std::shared_ptr<CStatsHost> m_statsHost; // shared: its type is complete only where it is made
+    // Windows of the main window, deleted with the view that is their host (or by the main window first).
+    std::array<QPointer<CStatsWindow>, 4> m_statsWindows;
 };

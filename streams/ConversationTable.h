@@ -39,17 +39,18 @@ private:
 
     void Grow()
     {
-        std::vector<Slot> slots(m_slots.empty() ? 1024 : m_slots.size() * 2);
-        const std::size_t mask = slots.size() - 1;
+        // Not named `slots`: Qt's keyword macro would eat the name where Qt is included first.
+        std::vector<Slot> grown(m_slots.empty() ? 1024 : m_slots.size() * 2);
+        const std::size_t mask = grown.size() - 1;
         for (const Slot& slot : m_slots) {
             if (slot.stream < 0)
                 continue;
             std::size_t i = slot.hash & mask;
-            while (slots[i].stream >= 0)
+            while (grown[i].stream >= 0)
                 i = (i + 1) & mask;
-            slots[i] = slot;
+            grown[i] = slot;
         }
-        m_slots.swap(slots);
+        m_slots.swap(grown);
     }
 
     std::vector<Slot> m_slots; // a power of two in size, at most half full

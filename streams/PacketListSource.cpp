@@ -3,14 +3,30 @@
 #include "app/PacketObj.h"
 #include "framework/ObList.h"
 
+CPacketListSource CPacketListSource::Snapshot(const CObList& packets)
+{
+    CPacketListSource source;
+    source.m_snapshot.reserve(static_cast<std::size_t>(packets.GetCount()));
+    for (const CObject* object : packets)
+        source.m_snapshot.push_back(static_cast<const CPacketObj*>(object));
+    return source;
+}
+
+const CPacketObj* CPacketListSource::At(int position) const
+{
+    if (m_packets)
+        return static_cast<const CPacketObj*>(m_packets->GetAtIndex(position));
+    return m_snapshot.at(static_cast<std::size_t>(position));
+}
+
 int CPacketListSource::GetFrameCount() const
 {
-    return m_packets.GetCount();
+    return m_packets ? m_packets->GetCount() : static_cast<int>(m_snapshot.size());
 }
 
 std::span<const BYTE> CPacketListSource::GetBytes(int position, std::vector<BYTE>& scratch) const
 {
-    const auto* packet = static_cast<const CPacketObj*>(m_packets.GetAtIndex(position));
+    const auto* packet = At(position);
     if (!packet)
         return {};
     // Records hold one 16-bit element per byte.
@@ -35,7 +51,7 @@ long long ReadDigits(const std::string& text, std::size_t& i, std::size_t most)
 
 CFrameTime CPacketListSource::GetTime(int position) const
 {
-    const auto* packet = static_cast<const CPacketObj*>(m_packets.GetAtIndex(position));
+    const auto* packet = At(position);
     if (!packet)
         return {};
     // "HH:MM:SS,uuu ": the digits after the comma are the microseconds (at least three of them). A text of
@@ -58,12 +74,12 @@ CFrameTime CPacketListSource::GetTime(int position) const
 
 int CPacketListSource::GetWireLength(int position) const
 {
-    const auto* packet = static_cast<const CPacketObj*>(m_packets.GetAtIndex(position));
+    const auto* packet = At(position);
     return packet ? packet->GetLength() : 0;
 }
 
 int CPacketListSource::GetNumber(int position) const
 {
-    const auto* packet = static_cast<const CPacketObj*>(m_packets.GetAtIndex(position));
+    const auto* packet = At(position);
     return packet ? packet->GetId() : 0;
 }
