@@ -1,8 +1,11 @@
 #pragma once
 // CPacketObj: one stored frame with its packet number, wire length and time-stamp text.
+#include "formats/TimeStamp.h"
 #include "framework/Object.h"
 #include "framework/String.h"
 #include "framework/WordArray.h"
+
+#include <optional>
 
 class CPacketObj : public CObject {
     DECLARE_SERIAL(CPacketObj)
@@ -19,6 +22,10 @@ public:
     int GetId() const { return m_nId; }
     int GetLength() const { return m_nLength; }
     CString GetTime() const { return m_strTime; }
+    // The full capture time, kept in memory only: known for captured frames and frames read from pcap or
+    // pcapng files, not for records read from a ".cap" file, which stores only the time text.
+    const std::optional<CTimeStamp>& GetTimeStamp() const { return m_timeStamp; }
+    void SetTimeStamp(const CTimeStamp& stamp) { m_timeStamp = stamp; }
     // Appends every stored byte to the end of target; what target already holds stays.
     void CopyData(CWordArray* target) const;
     // The stored bytes, for readers that need no copy.
@@ -32,4 +39,5 @@ private:
     int m_nId = 0;
     int m_nLength = 0;
     CString m_strTime;
+    std::optional<CTimeStamp> m_timeStamp;
 };

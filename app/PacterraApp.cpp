@@ -42,6 +42,14 @@ bool CPacterraApp::InitInstance()
     LoadStdProfileSettings(4);
 
     CSingleDocTemplate docTemplate = CSingleDocTemplate::FromString(kDocTemplate);
+    // Besides our archive, the capture files of other tools: recognised by content when opened, offered by
+    // Save As.
+    const CCaptureFormat formats[] = {CCaptureFormat::Cap, CCaptureFormat::Pcap, CCaptureFormat::Pcapng};
+    docTemplate.m_strOpenFilters = "Capture files (*.cap *.pcap *.pcapng)";
+    for (const CCaptureFormat format : formats) {
+        docTemplate.m_strOpenFilters += CString(";;") + CaptureFormatFilter(format);
+        docTemplate.m_saveTypes.emplace_back(CaptureFormatFilter(format), CaptureFormatExtension(format));
+    }
     docTemplate.m_createDocument = [] { return new CPacterraDoc; };
     docTemplate.m_createFrame = []() -> CFrameWnd* {
         auto* frame = new CMainFrame;

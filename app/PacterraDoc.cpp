@@ -11,12 +11,15 @@ CPacterraDoc::~CPacterraDoc()
     RemoveAllPackets();
 }
 
-bool CPacterraDoc::AddPacket(int number, const BYTE* bytes, int length, CString time, int captured)
+bool CPacterraDoc::AddPacket(int number, const BYTE* bytes, int length, CString time, int captured,
+                             const std::optional<CTimeStamp>& stamp)
 {
     SetModifiedFlag(true);
     try {
         auto packet = std::make_unique<CPacketObj>(&m_arena);
         packet->SetPacket(number, bytes, length, std::move(time), captured);
+        if (stamp)
+            packet->SetTimeStamp(*stamp);
         m_packets.AddTail(packet.get());
         try {
             m_index.Add(packet.get());
@@ -63,6 +66,8 @@ bool CPacterraDoc::OnNewDocument()
     if (!CDocument::OnNewDocument())
         return false;
     RemoveAllPackets();
+    m_format = m_saveFormat = CCaptureFormat::Cap;
+    m_recordDay.reset();
     UpdateAllViews(nullptr, 0);
     return true;
 }
@@ -89,7 +94,8 @@ void CPacterraDoc::Serialize(CArchive& ar)
         IndexPackets();
 }
 
-bool CPacterraDoc::SavePackets(const std::vector<const CPacketObj*>& records, const CString& path)
+bool CPacterraDoc::SavePackets(const std::vector<const CPacketObj*>& records, const CString& path,
+                               const CString& type) const
 {
     CPacterraDoc copy;
     copy.OnNewDocument();
@@ -99,8 +105,10 @@ bool CPacterraDoc::SavePackets(const std::vector<const CPacketObj*>& records, co
         bytes.resize(static_cast<std::size_t>(data.GetSize()));
         for (std::size_t i = 0; i < bytes.size(); ++i)
             bytes[i] = static_cast<BYTE>(data.GetData()[i]);
-        if (!copy.AddPacket(record->GetId(), bytes.data(), record->GetLength(), record->GetTime(), data.GetSize()))
+        // The full time, dated by this document, so that pcap and pcapng copies keep the day.
+        if (!copy.AddPacket(record->GetId(), bytes.data(), record->GetLength(), record->GetTime(), data.GetSize(),
+                            GetRecordTime(*record)))
             return false;
     }
-    return copy.OnSaveDocument(path);
+    return copy.OnSaveDocumentAs(path, type);
 }

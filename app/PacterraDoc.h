@@ -1,13 +1,19 @@
 #pragma once
 // CPacterraDoc: the capture document, the ordered store of every accepted frame.
 #include "app/PacketIndex.h"
+#include "formats/CaptureFormat.h"
+#include "formats/TimeStamp.h"
 #include "framework/Arena.h"
 #include "framework/Document.h"
 #include "framework/ObList.h"
 #include "framework/WordArray.h"
 
+#include <cstdio>
+#include <ctime>
+#include <optional>
 #include <vector>
 
+class CByteSink;
 class CPacketObj;
 
 class CPacterraDoc : public CDocument {
@@ -19,7 +25,9 @@ public:
 
     // Sets the modified flag and appends a record of the frame; false when memory ran out.
     // `captured`, when set, is how many of the `length` bytes were captured (see CPacketObj::SetPacket).
-    bool AddPacket(int number, const BYTE* bytes, int length, CString time, int captured = -1);
+    // `stamp`, when known, is the full capture time behind the time text.
+    bool AddPacket(int number, const BYTE* bytes, int length, CString time, int captured = -1,
+                   const std::optional<CTimeStamp>& stamp = std::nullopt);
     // Appends the bytes of the first record (from the head) numbered `number` to target;
     // false, with target untouched, when no record has that number.
     bool GetPacketData(int number, CWordArray* target) const;
@@ -39,14 +47,34 @@ public:
     // The TCP or UDP payload of the packet: its length, with its first and last byte; 0 when there is none.
     int GetDataByteRange(int number, int& first, int& last) const;
 
-    // Saves copies of the records, in this order, as a capture file of their own (numbers, times and lengths
-    // as they are); this document stays as it is. False when memory ran out or the save failed (which tells
-    // the user why).
-    static bool SavePackets(const std::vector<const CPacketObj*>& records, const CString& path);
+    // The format the document was opened or last saved in; Save writes it again.
+    CCaptureFormat GetFormat() const { return m_format; }
+    // The full time of a record: its own, or for a record read from a ".cap" file (which keeps only the time
+    // of day) its time text on the day that file was last modified (today for records never saved).
+    CTimeStamp GetRecordTime(const CPacketObj& packet) const;
+
+    // Reads a pcap or pcapng file from `file` (taken over and closed) in place of the contents. Frames before a
+    // fault part-way are kept and the user is told how many; a file that is not a capture, or not Ethernet,
+    // throws CFileRefusedException. `name` names the file in messages.
+    void LoadCaptureFile(std::FILE* file, const CString& name);
+    // Writes the records as pcap or pcapng to `sink`; throws std::runtime_error when a write fails.
+    void WriteCaptureFile(CCaptureFormat format, CByteSink& sink) const;
+
+    // Saves copies of some of this document's records, in this order, as a capture file of their own in the
+    // format of `type` (as for Save As; numbers, times and lengths as they are); this document stays as it
+    // is. False when memory ran out or the save failed (which tells the user why).
+    bool SavePackets(const std::vector<const CPacketObj*>& records, const CString& path, const CString& type) const;
 
     bool OnNewDocument() override;
+    // Save As in the format of `type` (".cap", ".pcap", ".pcapng"), the current format for any other.
+    bool OnSaveDocumentAs(const CString& path, const CString& type) override;
+    CString GetSaveType() const override { return CaptureFormatExtension(m_format); }
     void DeleteContents() override;
     void Serialize(CArchive& ar) override;
+
+protected:
+    void LoadContents(QFile& file, const CString& path) override;
+    void SaveContents(QIODevice& file) override;
 
 private:
     void IndexPackets();
@@ -56,4 +84,8 @@ private:
     CArena m_arena;
     // Kept with m_packets: every append, load and removal goes through this class.
     CPacketIndex m_index;
+    CCaptureFormat m_format = CCaptureFormat::Cap;
+    CCaptureFormat m_saveFormat = CCaptureFormat::Cap; // what the save under way writes
+    // The day of records without a full time: the modification time of the ".cap" file they came from.
+    std::optional<std::time_t> m_recordDay;
 };

@@ -35,8 +35,7 @@ CString writeCapture(const QString& dir, long long target)
     long long bytes = 0;
     int n = 0;
     while (bytes < target) {
-        const int pick = static_cast<int>(rng() % 100);
-        const int length = pick < 45 ? 60 + static_cast<int>(rng() % 40) : pick < 78 ? 1514 : 100 + static_cast<int>(rng() % 1400);
+        const int length = RealisticFrameLength(rng);
         doc.AddPacket(++n, frame.data(), length, "12:34:56,789012 ");
         bytes += length;
     }

@@ -49,7 +49,7 @@ void Settle(int ms)
     loop.exec();
 }
 
-struct Trial {
+struct BurstTrial {
     double offered = 0; // frames/s the generator achieved
     quint64 frames = 0, stored = 0, drops = 0;
     bool full = false;
@@ -117,7 +117,7 @@ int main(int argc, char** argv)
     frame->show();
 
     auto run = [&](const Path& path, double rate) {
-        Trial t;
+        BurstTrial t;
         doc->SetModifiedFlag(false);
         app.OnFileNew();
         view->GetArrival().SetBufferSize(99);
@@ -163,7 +163,7 @@ int main(int argc, char** argv)
         for (Path& path : paths) {
             if (path.lost)
                 continue;
-            const Trial t = run(path, rate);
+            const BurstTrial t = run(path, rate);
             generatorKeptUp = generatorKeptUp || t.offered >= 0.9 * rate;
             if (t.lossless(burst))
                 path.best = std::max(path.best, t.offered);

@@ -26,3 +26,15 @@ inline long statusKb(const char* field)
         std::fclose(f);
     return kb;
 }
+
+// Frame lengths of a realistic mix: about half small (acks, DNS, ARP), a third full-sized, the rest between.
+template <class Rng>
+int RealisticFrameLength(Rng& rng)
+{
+    const int pick = static_cast<int>(rng() % 100);
+    if (pick < 45)
+        return 60 + static_cast<int>(rng() % 40);
+    if (pick < 78)
+        return 1514;
+    return 100 + static_cast<int>(rng() % 1400);
+}

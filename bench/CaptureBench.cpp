@@ -9,6 +9,7 @@
 // rx_packets). A trial is loss-free when every offered frame was delivered (the engine) or captured
 // (tcpdump), and the library reports no kernel drop. The search starts at the generator's full rate and
 // halves the interval between the best loss-free and the lowest lossy rate `steps` times.
+#include "RateSearch.h"
 #include "VethRig.h"
 #include "capture/CaptureEngine.h"
 
@@ -36,16 +37,6 @@ struct Options {
     double seconds = 10;
     int steps = 4;
     double rate = -1; // one trial of each at this rate instead of a search
-};
-
-struct Trial {
-    double rate = 0;       // asked of the generator; 0 = as fast as it can
-    double offered = 0;    // frames/s that reached the captured device
-    quint64 frames = 0;    // frames that reached it
-    quint64 taken = 0;     // frames delivered (engine) or captured (tcpdump)
-    quint64 kernelDrops = 0;
-    quint64 disorder = 0;  // frames delivered out of sequence (engine)
-    bool lossless() const { return taken == frames && kernelDrops == 0 && disorder == 0 && frames > 0; }
 };
 
 // Stores every frame as the packet list would keep it: a copy into a store (a ring, so that a long run at
@@ -90,12 +81,7 @@ public:
         return GenerateFrames(m_veth, m_options.framegen, m_options.size, rate, seconds);
     }
 
-    void Settle(int ms)
-    {
-        QEventLoop loop;
-        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
+    void Settle(int ms) { SettleFor(ms); }
 
     Trial Engine(double rate)
     {
@@ -134,69 +120,7 @@ public:
 
     Trial Tcpdump(double rate)
     {
-        Trial trial;
-        trial.rate = rate;
-        QProcess tcpdump;
-        tcpdump.setProcessChannelMode(QProcess::MergedChannels);
-        tcpdump.start("tcpdump", {"-n", "-i", m_veth.capture, "-w", "/dev/null"});
-        QString text;
-        while (!text.contains("listening on") && tcpdump.waitForReadyRead(10000))
-            text += tcpdump.readAll();
-        if (!text.contains("listening on")) {
-            std::fprintf(stderr, "tcpdump: %s\n", qPrintable(text));
-            return trial;
-        }
-        const quint64 before = m_veth.RxPackets();
-        Generate(rate, m_options.seconds);
-        trial.frames = m_veth.RxPackets() - before;
-        Settle(1500);
-        tcpdump.terminate();
-        tcpdump.waitForFinished(10000);
-        text += tcpdump.readAll();
-        const auto captured = QRegularExpression("(\\d+) packets? captured").match(text);
-        const auto dropped = QRegularExpression("(\\d+) packets? dropped by kernel").match(text);
-        trial.taken = captured.hasMatch() ? captured.captured(1).toULongLong() : 0;
-        trial.kernelDrops = dropped.hasMatch() ? dropped.captured(1).toULongLong() : ~0ull;
-        trial.offered = static_cast<double>(trial.frames) / m_options.seconds;
-        return trial;
-    }
-
-    static void Print(const char* who, const Trial& t)
-    {
-        std::printf("  %-8s asked %9.0f/s  offered %9.0f/s  frames %9llu  taken %9llu  kernel drops %6llu%s  %s\n",
-                    who, t.rate, t.offered, static_cast<unsigned long long>(t.frames),
-                    static_cast<unsigned long long>(t.taken), static_cast<unsigned long long>(t.kernelDrops),
-                    t.disorder ? "  OUT OF ORDER" : "", t.lossless() ? "loss-free" : "LOSS");
-        std::fflush(stdout);
-    }
-
-    // The highest loss-free offered rate found; `capped` when the generator's full rate was loss-free.
-    double Search(const char* who, const std::function<Trial(double)>& run, bool& capped)
-    {
-        if (m_options.rate > 0) {
-            const Trial t = run(m_options.rate);
-            Print(who, t);
-            capped = false;
-            return t.lossless() ? t.offered : 0;
-        }
-        const Trial top = run(0);
-        Print(who, top);
-        capped = top.lossless();
-        if (capped)
-            return top.offered;
-        double low = 0, high = top.offered, best = 0;
-        for (int i = 0; i < m_options.steps; ++i) {
-            const double rate = low > 0 ? (low + high) / 2 : high / 2;
-            const Trial t = run(rate);
-            Print(who, t);
-            if (t.lossless()) {
-                best = t.offered;
-                low = rate;
-            } else {
-                high = rate;
-            }
-        }
-        return best;
+        return TcpdumpTrial(m_veth, m_options.framegen, m_options.size, rate, m_options.seconds, "/dev/null");
     }
 
 private:
@@ -241,8 +165,10 @@ int main(int argc, char** argv)
     Bench bench(options, veth);
     std::printf("frames of %d bytes, %g s per trial\n", options.size, options.seconds);
     bool engineCapped = false, tcpdumpCapped = false;
-    const double engine = bench.Search("engine", [&](double r) { return bench.Engine(r); }, engineCapped);
-    const double tcpdump = bench.Search("tcpdump", [&](double r) { return bench.Tcpdump(r); }, tcpdumpCapped);
+    const double engine = SearchLossFreeRate("engine", options.rate, options.steps,
+                                             [&](double r) { return bench.Engine(r); }, engineCapped);
+    const double tcpdump = SearchLossFreeRate("tcpdump", options.rate, options.steps,
+                                              [&](double r) { return bench.Tcpdump(r); }, tcpdumpCapped);
     std::printf("RESULT size %d: engine %s%.0f frames/s loss-free, tcpdump %s%.0f frames/s, ratio %.2f\n",
                 options.size, engineCapped ? ">=" : "", engine, tcpdumpCapped ? ">=" : "", tcpdump,
                 tcpdump > 0 ? engine / tcpdump : 0.0);

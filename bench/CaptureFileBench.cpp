@@ -21,17 +21,6 @@ using Clock = BenchClock;
 const auto seconds = SecondsSince;
 
 
-// About half the frames are small (acks, DNS, ARP), a third full-sized, the rest in between.
-int frameLength(std::mt19937& rng)
-{
-    const int pick = static_cast<int>(rng() % 100);
-    if (pick < 45)
-        return 60 + static_cast<int>(rng() % 40);
-    if (pick < 78)
-        return 1514;
-    return 100 + static_cast<int>(rng() % 1400);
-}
-
 int openCapture(const char* path, long long frameBytes)
 {
     const long before = statusKb("VmRSS");
@@ -68,7 +57,7 @@ int main(int argc, char** argv)
         for (std::size_t i = 0; i < frame.size(); ++i)
             frame[i] = static_cast<BYTE>(rng());
         while (frameBytes < target) {
-            const int length = frameLength(rng);
+            const int length = RealisticFrameLength(rng);
             doc.AddPacket(++frames, frame.data(), length, "12:34:56,789012 ");
             frameBytes += length;
         }

@@ -1,7 +1,10 @@
 #pragma once
 // The bench network of the capture benchmarks: a veth pair with its peer in a namespace of its own, where the
 // frame generator runs. Needs root.
+#include "RateSearch.h"
+
 #include <QEventLoop>
+#include <QTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
@@ -71,4 +74,44 @@ inline quint64 GenerateFrames(const Veth& veth, const QString& framegen, int siz
     const QString out = generator.readAllStandardOutput();
     const auto match = QRegularExpression("sent (\\d+)").match(out);
     return match.hasMatch() ? match.captured(1).toULongLong() : 0;
+}
+
+// Waits `ms` while the event loop runs.
+inline void SettleFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// One trial of `tcpdump -i CAPTURE -w OUTPUT` on the generator's frames: taken is what tcpdump says it
+// captured, kernel drops what it says the kernel dropped.
+inline Trial TcpdumpTrial(const Veth& veth, const QString& framegen, int size, double rate, double seconds,
+                          const QString& output)
+{
+    Trial trial;
+    trial.rate = rate;
+    QProcess tcpdump;
+    tcpdump.setProcessChannelMode(QProcess::MergedChannels);
+    tcpdump.start("tcpdump", {"-n", "-i", veth.capture, "-w", output});
+    QString text;
+    while (!text.contains("listening on") && tcpdump.waitForReadyRead(10000))
+        text += tcpdump.readAll();
+    if (!text.contains("listening on")) {
+        std::fprintf(stderr, "tcpdump: %s\n", qPrintable(text));
+        return trial;
+    }
+    const quint64 before = veth.RxPackets();
+    GenerateFrames(veth, framegen, size, rate, seconds);
+    trial.frames = veth.RxPackets() - before;
+    SettleFor(1500);
+    tcpdump.terminate();
+    tcpdump.waitForFinished(10000);
+    text += tcpdump.readAll();
+    const auto captured = QRegularExpression("(\\d+) packets? captured").match(text);
+    const auto dropped = QRegularExpression("(\\d+) packets? dropped by kernel").match(text);
+    trial.taken = captured.hasMatch() ? captured.captured(1).toULongLong() : 0;
+    trial.kernelDrops = dropped.hasMatch() ? dropped.captured(1).toULongLong() : ~0ull;
+    trial.offered = static_cast<double>(trial.frames) / seconds;
+    return trial;
 }

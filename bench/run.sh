@@ -7,7 +7,7 @@ cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPACTERRA_TESTS=O
 cmake --build build/bench -j "$(nproc)"
 names=("$@")
 if ((${#names[@]} == 0)); then
-  names=(capture_file decode analyser inspection print_preview streams filter stats)
+  names=(capture_file decode analyser inspection print_preview streams filter pcap_open stats)
 fi
 for name in "${names[@]}"; do
   echo "== $name"
@@ -16,6 +16,8 @@ for name in "${names[@]}"; do
     decode) taskset -c 0 build/bench/bench/bench_decode ;;
     analyser) build/bench/bench/analyser_bench "${TMPDIR:-/tmp}" 100 1000000 ;;
     capture) bench/run-capture.sh ;;
+    stream) bench/run-stream.sh ;;
+    pcap_open) build/bench/bench/pcap_open_bench "${TMPDIR:-/tmp}" 100 ;;
     analyser_capture)
       cmake --build build/bench --target analyser_capture_bench pacterra_framegen
       for size in 64 1514; do

@@ -52,6 +52,8 @@ void CHandOver::Drain(const std::atomic<CPacketReceiver*>& receiver)
         if (CPacketReceiver* target = receiver.load(std::memory_order_acquire))
             target->OnPacketArrived(batch->GetHeader(i), batch->GetData(i));
     }
+    if (CPacketReceiver* target = receiver.load(std::memory_order_acquire))
+        target->OnBatchHandled();
     --m_nHandlerDepth;
     {
         std::lock_guard lock(m_mutex);

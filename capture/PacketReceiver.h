@@ -18,6 +18,10 @@ public:
     // the call returns: keep a copy of what is needed. The capture thread waits until this returns.
     virtual void OnPacketArrived(const pcap_pkthdr* header, const BYTE* data) = 0;
 
+    // The frames of one hand-over have all been through OnPacketArrived (or were dropped by a stop): a
+    // receiver that streams them out writes them now.
+    virtual void OnBatchHandled() {}
+
     // A run ended by itself (the adapter could not be opened, is not Ethernet, or a read failed);
     // `reason` is the library's text. Posted, so it comes after the frames already handed over.
     virtual void OnCaptureEnded(const CString& reason) { (void)reason; }

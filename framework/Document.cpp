@@ -59,8 +59,12 @@ bool CDocument::OnOpenDocument(const CString& path)
     DeleteContents();
     SetModifiedFlag(true); // dirty while the contents are half read
     try {
-        CArchive ar(&file, CArchive::load);
-        Serialize(ar);
+        LoadContents(file, path);
+    } catch (const CFileRefusedException& e) {
+        DeleteContents();
+        SetModifiedFlag(false);
+        reportFailure(kUnexpectedFormat, path, QString::fromLocal8Bit(e.what()));
+        return false;
     } catch (const CArchiveException& e) {
         DeleteContents();
         SetModifiedFlag(false);
@@ -85,9 +89,7 @@ bool CDocument::OnSaveDocument(const CString& path)
         return false;
     }
     try {
-        CArchive ar(&file, CArchive::store);
-        Serialize(ar);
-        ar.Flush();
+        SaveContents(file);
     } catch (const std::bad_alloc&) {
         file.cancelWriting();
         reportFailure(kFailedToSave, path, QStringLiteral("out of memory"));
@@ -104,6 +106,24 @@ bool CDocument::OnSaveDocument(const CString& path)
     }
     SetModifiedFlag(false);
     return true;
+}
+
+bool CDocument::OnSaveDocumentAs(const CString& path, const CString&)
+{
+    return OnSaveDocument(path);
+}
+
+void CDocument::LoadContents(QFile& file, const CString&)
+{
+    CArchive ar(&file, CArchive::load);
+    Serialize(ar);
+}
+
+void CDocument::SaveContents(QIODevice& file)
+{
+    CArchive ar(&file, CArchive::store);
+    Serialize(ar);
+    ar.Flush();
 }
 
 void CDocument::AddView(CDocumentObserver* view)

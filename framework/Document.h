@@ -5,9 +5,18 @@
 #include "framework/Object.h"
 #include "framework/String.h"
 
+#include <stdexcept>
 #include <vector>
 
 class CArchive;
+class QFile;
+class QIODevice;
+
+// Thrown while loading a file that is readable but of a kind the document refuses; `what` says why.
+class CFileRefusedException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // A view that shows a document and is told when it changes.
 class CDocumentObserver {
@@ -41,6 +50,10 @@ public:
     // Writes the contents to a temporary file beside `path` and puts it in place only once everything
     // is written and flushed: a failed save leaves the old file and the modified flag as they were.
     virtual bool OnSaveDocument(const CString& path);
+    // Save As: `type` is the extension of the file type chosen (".cap"); a document of one type ignores it.
+    virtual bool OnSaveDocumentAs(const CString& path, const CString& type);
+    // The extension of the file type Save writes (".cap"); empty for a document of one type.
+    virtual CString GetSaveType() const { return CString(); }
     virtual void DeleteContents() {}
 
     void AddView(CDocumentObserver* view);
@@ -54,6 +67,14 @@ public:
     static const char* const kFailedToOpen;
     static const char* const kUnexpectedFormat;
     static const char* const kFailedToSave;
+
+protected:
+    // Reads the contents from `file` (the open file at `path`), at its start: by default the archive through
+    // Serialize. Throws CArchiveException, CFileRefusedException or std::bad_alloc when the file cannot be taken.
+    virtual void LoadContents(QFile& file, const CString& path);
+    // Writes the contents to `file` (the temporary file of a save): by default the archive through Serialize.
+    // Throws when a write fails.
+    virtual void SaveContents(QIODevice& file);
 
 private:
     bool m_bModified = false;

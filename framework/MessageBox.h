@@ -20,11 +20,13 @@ public:
     virtual void BeginWaitCursor() {}
     virtual void EndWaitCursor() {}
     // Asks for a file to open or a name to save under; an empty text means the user cancelled.
-    // `filter` is a dialog filter such as "Pacter Files (*.cap)", `defaultExt` such as ".cap".
+    // `filter` is a dialog filter such as "Pacter Files (*.cap)", or several joined by ";;"; `defaultExt` is
+    // such as ".cap". `selectedFilter`, when given, is the filter shown first, and on return the one chosen
+    // (-1 when the user chose none of them).
     virtual CString PromptFileName(bool open, const CString& filter, const CString& defaultExt,
-                                   const CString& initialPath)
+                                   const CString& initialPath, int* selectedFilter = nullptr)
     {
-        (void)open, (void)filter, (void)defaultExt, (void)initialPath;
+        (void)open, (void)filter, (void)defaultExt, (void)initialPath, (void)selectedFilter;
         return {};
     }
     // Asks for a colour (0x00BBGGRR), the dialog opening on `initial`; false when the user cancelled,

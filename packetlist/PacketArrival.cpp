@@ -2,12 +2,12 @@
 
 #include "app/PacterraDoc.h"
 #include "decode/CaptureFilter.h"
+#include "formats/TimeText.h"
 #include "framework/MessageBox.h"
 
 #include <pcap/pcap.h>
 
 #include <algorithm>
-#include <ctime>
 
 void CArrivalHost::ShowBufferFull()
 {
@@ -16,18 +16,13 @@ void CArrivalHost::ShowBufferFull()
 
 CString CPacketArrival::TimeText(long seconds, long microseconds)
 {
-    const std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm local{};
-    localtime_r(&t, &local);
-    char clock[16];
-    std::strftime(clock, sizeof clock, "%H:%M:%S", &local);
-    CString text;
-    text.Format("%s,%.3ld ", clock, microseconds);
-    return text;
+    return FormatTimeText(seconds, microseconds);
 }
 
 int CPacketArrival::GetBufferUsage() const
 {
+    if (!m_bBufferLimited)
+        return 0;
     const std::int64_t capacity = (static_cast<std::int64_t>(m_nBufferSize) + 1) * 1000000;
     return static_cast<int>(std::min<std::int64_t>(m_nBufferBytes * 100 / capacity, 100));
 }
@@ -51,7 +46,9 @@ CPacketArrival::Outcome CPacketArrival::OnPacketArrived(const pcap_pkthdr* heade
     // The record keeps the wire length; only the captured bytes exist to be stored.
     const CString time = TimeText(header->ts.tv_sec, header->ts.tv_usec);
     const int length = static_cast<int>(header->len);
-    const bool stored = m_pDoc->AddPacket(number, data, length, time, caplen);
+    const CTimeStamp stamp{header->ts.tv_sec, static_cast<std::uint32_t>(header->ts.tv_usec) * 1000};
+    const bool stored = m_frameSink ? m_frameSink(header, data)
+                                    : m_pDoc->AddPacket(number, data, length, time, caplen, stamp);
     m_nBufferBytes += header->len;
     m_pHost->AppendRow(number, stored, time, length);
     m_pHost->SetBufferUsage(GetBufferUsage());

@@ -6,6 +6,7 @@
 #include "framework/Types.h"
 
 #include <cstdint>
+#include <functional>
 
 class CCaptureFilter;
 class CPacterraDoc;
@@ -47,6 +48,12 @@ public:
     void SetDocument(CPacterraDoc* doc) { m_pDoc = doc; }
     // 0 to 99: a buffer of (setting + 1) MB.
     void SetBufferSize(int setting) { m_nBufferSize = setting; }
+    // Without a limit the buffer never fills (a streamed capture keeps nothing in memory).
+    void SetBufferLimited(bool limited) { m_bBufferLimited = limited; }
+    // Where accepted frames go instead of the document; it returns whether it kept the frame. Null: the
+    // document.
+    using FrameSink = std::function<bool(const pcap_pkthdr* header, const BYTE* data)>;
+    void SetFrameSink(FrameSink sink) { m_frameSink = std::move(sink); }
     int GetBufferSize() const { return m_nBufferSize; }
     // Back to zero after New and Open; the buffer setting stays.
     void ResetCounters() { m_nCaptured = m_nFiltered = 0; m_nBufferBytes = 0; }
@@ -67,4 +74,6 @@ private:
     // a run that keeps going after a larger setting must not wrap.
     std::int64_t m_nBufferBytes = 0;
     int m_nBufferSize = 0;
+    bool m_bBufferLimited = true;
+    FrameSink m_frameSink;
 };

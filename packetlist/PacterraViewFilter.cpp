@@ -8,18 +8,15 @@
 #include "filter/ui/GoToPacketDlg.h"
 #include "packetlist/PacketListHost.h"
 #include "framework/MessageBox.h"
+#include "framework/ui/WinApp.h"
 #include "packetlist/PacketListModel.h"
 #include "res/analyser/Resources.h"
 #include "res/analyser/resource.h"
 
-#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QToolBar>
 
 namespace {
-const char* const kExportFilter = "Pacter Files (*.cap)";
-const char* const kExportExt = ".cap";
-
 CString FromQ(const QString& text)
 {
     return CString(text.toLocal8Bit().toStdString());
@@ -167,18 +164,21 @@ std::vector<const CPacketObj*> CPacterraView::GetDisplayedRecords() const
     return records;
 }
 
-// XXX: only the ".cap" format is written here; when saving learns other formats, this offers the same ones.
+// The displayed records as a file of their own, in any format the document saves.
 void CPacterraView::OnExportDisplayed()
 {
     m_pModel->Flush();
-    CString path = GetMessageSink()->PromptFileName(false, kExportFilter, kExportExt,
-                                                    GetDocument()->GetTitle() + " (displayed)" + kExportExt);
+    const CPacterraDoc* doc = GetDocument();
+    CString title = doc->GetTitle();
+    const int dot = title.ReverseFind('.');
+    if (dot > 0)
+        title = title.Left(dot);
+    CString type;
+    const CString path = AfxGetApp()->PromptSaveName(title + " (displayed)", doc->GetSaveType(), type);
     if (path.IsEmpty())
         return;
-    if (QFileInfo(QString::fromLocal8Bit(path.GetString())).suffix().isEmpty())
-        path += kExportExt;
     const std::vector<const CPacketObj*> records = GetDisplayedRecords();
-    if (CPacterraDoc::SavePackets(records, path)) {
+    if (doc->SavePackets(records, path, type)) {
         CString text;
         text.Format("%d packets exported to %s", static_cast<int>(records.size()), path.GetString());
         m_pFrame->SetMessageText(text);

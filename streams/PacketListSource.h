@@ -15,8 +15,8 @@ public:
 
     int GetFrameCount() const override;
     std::span<const BYTE> GetBytes(int position, std::vector<BYTE>& scratch) const override;
-    // XXX: records keep only a time-of-day text ("HH:MM:SS,uuu ") so far: the time is that of the text on day 0,
-    // so a capture that runs past midnight goes back in time, until records keep their full capture time.
+    // The record's full capture time; a ".cap" record knows only its time of day, taken on day 0 (enough for
+    // the differences the passes work out, except across midnight).
     CFrameTime GetTime(int position) const override;
     int GetWireLength(int position) const override;
     int GetNumber(int position) const override;

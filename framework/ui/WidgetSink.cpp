@@ -7,6 +7,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
 
 namespace {
 QString qstr(const CString& s)
@@ -55,18 +56,32 @@ void CWidgetSink::EndWaitCursor()
 }
 
 CString CWidgetSink::PromptFileName(bool open, const CString& filter, const CString& defaultExt,
-                                    const CString& initialPath)
+                                    const CString& initialPath, int* selectedFilter)
 {
     QFileDialog dialog(m_owner);
     dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setNameFilters({qstr(filter), QStringLiteral("All Files (*)")});
+    QStringList filters = qstr(filter).split(QStringLiteral(";;"), Qt::SkipEmptyParts);
+    const qsizetype ours = filters.size();
+    filters << QStringLiteral("All Files (*)");
+    dialog.setNameFilters(filters);
+    if (selectedFilter && *selectedFilter >= 0 && *selectedFilter < ours)
+        dialog.selectNameFilter(filters[*selectedFilter]);
     dialog.setDefaultSuffix(qstr(defaultExt).remove(0, defaultExt.Left(1) == "." ? 1 : 0));
+    // A name typed without extension gets the one of the filter shown, not the one the dialog opened with.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& chosen) {
+        const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("\\*\\.(\\w+)")).match(chosen);
+        dialog.setDefaultSuffix(match.hasMatch() ? match.captured(1) : QString());
+    });
     dialog.setWindowTitle(open ? QStringLiteral("Open") : QStringLiteral("Save As"));
     if (!initialPath.IsEmpty())
         dialog.selectFile(qstr(initialPath));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
+    if (selectedFilter) {
+        const qsizetype index = filters.indexOf(dialog.selectedNameFilter());
+        *selectedFilter = index >= 0 && index < ours ? static_cast<int>(index) : -1;
+    }
     return CString(dialog.selectedFiles().first().toLocal8Bit().toStdString());
 }
 

@@ -13,7 +13,7 @@ public:
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
     CString PromptFileName(bool open, const CString& filter, const CString& defaultExt,
-                           const CString& initialPath) override;
+                           const CString& initialPath, int* selectedFilter = nullptr) override;
     bool PromptColor(DWORD initial, DWORD& chosen) override;
 
 private:

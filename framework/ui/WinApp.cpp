@@ -27,12 +27,12 @@ CString absolutePath(const CString& path)
     return CString(p.lexically_normal().native());
 }
 
-// No text after a dot in the file name.
-bool hasNoExtension(const CString& path)
+// The text after the last dot in the file name (bytes, as the name is); empty when there is none.
+std::string extensionOf(const CString& path)
 {
     const std::string name = std::filesystem::path(path.str()).filename().native();
     const std::size_t dot = name.rfind('.');
-    return dot == std::string::npos || dot + 1 == name.size();
+    return dot == std::string::npos ? std::string() : name.substr(dot + 1);
 }
 }
 
@@ -225,8 +225,9 @@ void CWinApp::OnFileOpen()
 {
     if (!m_pDocument)
         return;
-    const CString path = GetMessageSink()->PromptFileName(true, m_template.m_strFilterName,
-                                                          m_template.m_strFilterExt, CString());
+    const CString& filters = m_template.m_strOpenFilters.IsEmpty() ? m_template.m_strFilterName
+                                                                   : m_template.m_strOpenFilters;
+    const CString path = GetMessageSink()->PromptFileName(true, filters, m_template.m_strFilterExt, CString());
     if (!path.IsEmpty())
         OpenDocumentFile(path);
 }
@@ -259,22 +260,52 @@ bool CWinApp::DoFileSave()
     return DoSave(m_pDocument->GetPathName(), true);
 }
 
+CString CWinApp::PromptSaveName(const CString& initial, const CString& initialType, CString& type)
+{
+    std::vector<std::pair<CString, CString>> types = m_template.m_saveTypes;
+    if (types.empty())
+        types.emplace_back(m_template.m_strFilterName, m_template.m_strFilterExt);
+    int selected = 0;
+    for (std::size_t i = 0; i < types.size(); ++i)
+        if (types[i].second == initialType)
+            selected = static_cast<int>(i);
+    CString filters;
+    for (const auto& [filter, ext] : types)
+        filters += (filters.IsEmpty() ? "" : ";;") + filter;
+    CString name = initial;
+    if (extensionOf(name).empty())
+        name += types[static_cast<std::size_t>(selected)].second;
+    const int shown = selected;
+    CString target = GetMessageSink()->PromptFileName(false, filters, types[static_cast<std::size_t>(selected)].second,
+                                                      name, &selected);
+    if (target.IsEmpty())
+        return target;
+    const std::string suffix = extensionOf(target);
+    if (selected < 0 || selected >= static_cast<int>(types.size())) {
+        selected = shown;
+        for (std::size_t i = 0; i < types.size(); ++i)
+            if (types[i].second.Mid(1).CompareNoCase(suffix.c_str()) == 0)
+                selected = static_cast<int>(i);
+    }
+    type = types[static_cast<std::size_t>(selected)].second;
+    if (suffix.empty())
+        target += type;
+    return target;
+}
+
 bool CWinApp::DoSave(const CString& path, bool replace)
 {
     CString target = path;
+    CString type; // the file type Save As chose; Save keeps the document's
     if (target.IsEmpty()) {
         CString initial = m_pDocument->GetPathName();
         if (initial.IsEmpty())
-            initial = m_pDocument->GetTitle() + m_template.m_strFilterExt;
-        target = GetMessageSink()->PromptFileName(false, m_template.m_strFilterName, m_template.m_strFilterExt,
-                                                  initial);
+            initial = m_pDocument->GetTitle();
+        target = PromptSaveName(initial, m_pDocument->GetSaveType(), type);
         if (target.IsEmpty())
             return false;
-        // Save As adds the document type's extension to a name that has none.
-        if (hasNoExtension(target))
-            target += m_template.m_strFilterExt;
     }
-    if (!m_pDocument->OnSaveDocument(target))
+    if (!(type.IsEmpty() ? m_pDocument->OnSaveDocument(target) : m_pDocument->OnSaveDocumentAs(target, type)))
         return false;
     if (replace) {
         m_pDocument->SetPathName(absolutePath(target));

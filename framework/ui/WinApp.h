@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class CDocument;
 class CFrameWnd;
@@ -32,6 +34,10 @@ struct CSingleDocTemplate {
     CString m_strWindowTitle; // e.g. "Pacterra"
     CString m_strFilterName;  // e.g. "Pacter Files (*.cap)"
     CString m_strFilterExt;   // e.g. ".cap"
+    // Documents of several file types: the Open dialog's filters (";;"-joined), and the types Save As offers
+    // as {filter, extension}. Empty: the one type above.
+    CString m_strOpenFilters;
+    std::vector<std::pair<CString, CString>> m_saveTypes;
     std::function<CDocument*()> m_createDocument;
     std::function<CFrameWnd*()> m_createFrame;
     std::function<CView*(CFrameWnd*, CDocument*)> m_createView;
@@ -69,6 +75,11 @@ public:
     bool OpenDocumentFile(const CString& path);
     bool DoFileSave();
     bool DoSave(const CString& path, bool replace);
+    // The save dialog with the template's file types, opened on `initialType` (an extension such as ".cap")
+    // and the name `initial`. Returns the name chosen, with the type's extension added when it has none, and
+    // sets `type` to the type: the filter chosen, else the extension typed, else the type shown. Empty when
+    // cancelled.
+    CString PromptSaveName(const CString& initial, const CString& initialType, CString& type);
     // Asks to save a modified document: true to go on (saved, or changes discarded), false to stay.
     bool SaveModified();
 

@@ -87,13 +87,24 @@ void writeBrokenCapture(const QString& path)
 // Answers file dialogs with preset names.
 class CDialogRecorder : public CMessageRecorder {
 public:
-    CString PromptFileName(bool open, const CString&, const CString&, const CString&) override
+    CString PromptFileName(bool open, const CString& filter, const CString&, const CString& initial,
+                           int* selectedFilter) override
     {
         m_fileDialogs.push_back(open);
+        m_filters = filter;
+        m_initialPath = initial;
+        if (selectedFilter) {
+            m_shownFilter = *selectedFilter;
+            *selectedFilter = m_chosenFilter;
+        }
         return m_fileName;
     }
     CString m_fileName;
+    int m_chosenFilter = -1; // the filter the user picks: none of ours by default
     std::vector<bool> m_fileDialogs;
+    CString m_filters;
+    CString m_initialPath;
+    int m_shownFilter = -1;
 };
 
 class AnalyserApp : public ::testing::Test {
@@ -345,6 +356,58 @@ TEST_F(AnalyserApp, SaveWritesTheFileFormatAndOpenRebuildsTheRows)
     EXPECT_EQ(Rows(), 2);
     EXPECT_EQ(Cell(1, 0), "2");
     EXPECT_EQ(Title(), "saved.cap - Pacterra");
+}
+
+// Save As: the filter chosen decides the format, else the extension typed; Save keeps the format; Open reads
+// every format by its content.
+TEST_F(AnalyserApp, SaveAsChoosesTheFormatAndSaveKeepsIt)
+{
+    ASSERT_TRUE(Start({WriteCapture("three.cap", 3).toLocal8Bit().constData()}));
+    const auto magic = [](const QString& path) { return readFile(path).left(4).toHex().toStdString(); };
+    struct Step {
+        int filter;          // chosen in the dialog; -1: none of ours
+        const char* name;    // typed
+        const char* file;    // written
+        int shown;           // the filter the dialog opened on: the document's format
+        const char* magic;
+    };
+    const Step steps[] = {
+        {1, "a", "a.pcap", 0, "d4c3b2a1"},
+        {-1, "b.pcapng", "b.pcapng", 1, "0a0d0d0a"},
+        {-1, "c.PCAP", "c.PCAP", 2, "d4c3b2a1"},
+        {2, "d.cap", "d.cap", 1, "0a0d0d0a"},   // the filter wins over the extension
+        {-1, "e.txt", "e.txt", 2, "0a0d0d0a"},  // neither: the format shown
+        {0, "f", "f.cap", 2, "0300ffff"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        m_recorder.m_fileName = cstr(m_files.filePath(step.name));
+        m_recorder.m_chosenFilter = step.filter;
+        Frame()->SendCommand(ID_FILE_SAVE_AS);
+        EXPECT_EQ(m_recorder.m_filters, "Pacterra capture (*.cap);;pcap (*.pcap);;pcapng (*.pcapng)");
+        EXPECT_EQ(m_recorder.m_shownFilter, step.shown);
+        EXPECT_EQ(magic(m_files.filePath(step.file)), step.magic);
+        EXPECT_EQ(Title(), QString(step.file) + " - Pacterra");
+    }
+
+    // Save writes the format of the last save, without asking.
+    m_recorder.m_fileName = cstr(m_files.filePath("d.cap"));
+    Frame()->SendCommand(ID_FILE_OPEN);
+    ASSERT_EQ(Rows(), 3);
+    EXPECT_EQ(m_recorder.m_filters,
+              "Capture files (*.cap *.pcap *.pcapng);;Pacterra capture (*.cap);;pcap (*.pcap);;pcapng (*.pcapng)");
+    Feed(FrameBuilder::Arp().build());
+    const std::size_t dialogs = m_recorder.m_fileDialogs.size();
+    Frame()->SendCommand(ID_FILE_SAVE);
+    EXPECT_EQ(m_recorder.m_fileDialogs.size(), dialogs);
+    EXPECT_EQ(magic(m_files.filePath("d.cap")), "0a0d0d0a");
+    EXPECT_FALSE(Doc()->IsModified());
+    m_recorder.m_fileName = cstr(m_files.filePath("d.cap"));
+    Frame()->SendCommand(ID_FILE_OPEN);
+    ASSERT_EQ(Rows(), 4);
+    EXPECT_EQ(Cell(3, 0), "4");
+    EXPECT_EQ(Cell(3, 5), "ARP");
+    EXPECT_TRUE(m_recorder.m_texts.empty());
 }
 
 // The box of a failed read stays up as a real one does, with the list painted and resized behind it: the

@@ -45,8 +45,15 @@
 namespace {
 class CFileNameRecorder : public CMessageRecorder {
 public:
-    CString PromptFileName(bool, const CString&, const CString&, const CString&) override { return m_fileName; }
+    // The dialog comes back on the filter shown unless the user picks another.
+    CString PromptFileName(bool, const CString&, const CString&, const CString&, int* selectedFilter) override
+    {
+        if (selectedFilter && m_chosenFilter >= 0)
+            *selectedFilter = m_chosenFilter;
+        return m_fileName;
+    }
     CString m_fileName;
+    int m_chosenFilter = -1;
 };
 
 // Packets 1 to 9: TCP to port 80, UDP, ARP, over and over; the UDP ones carry "hello" in their payload.
@@ -296,6 +303,19 @@ TEST_F(DisplayFilterWindow, ExportWritesTheDisplayedPacketsAndSaveEveryPacket)
         EXPECT_EQ(record->GetLength(), expected.GetSize());
     }
     EXPECT_EQ(numbers, std::vector<int>({1, 2, 5, 8}));
+    // In the format of the filter chosen, with the same bytes and times of day.
+    m_recorder.m_fileName = CString(m_files.filePath("displayed-ng").toStdString());
+    m_recorder.m_chosenFilter = 2;
+    Frame()->SendCommand(ID_FILE_EXPORT_DISPLAYED);
+    CPacterraDoc ng;
+    ASSERT_TRUE(ng.OnOpenDocument(CString(m_files.filePath("displayed-ng.pcapng").toStdString())));
+    ASSERT_EQ(ng.GetPacketList()->GetCount(), back.GetPacketList()->GetCount());
+    for (int i = 0; i < ng.GetPacketList()->GetCount(); ++i) {
+        const auto* copy = static_cast<const CPacketObj*>(ng.GetPacketList()->GetAtIndex(i));
+        const auto* first = static_cast<const CPacketObj*>(back.GetPacketList()->GetAtIndex(i));
+        EXPECT_EQ(copy->GetData(), first->GetData());
+        EXPECT_EQ(copy->GetTime(), first->GetTime());
+    }
     // The capture itself is untouched, and saving it saves every frame.
     EXPECT_EQ(View()->GetModel()->GetRowCount(), 9);
     const QString saved = m_files.filePath("all.cap");

@@ -2,6 +2,9 @@
 // and every analysis flag on exactly the frames it belongs to.
 #include "Conversation.h"
 
+#include "app/PacterraDoc.h"
+#include "formats/TimeText.h"
+#include "streams/PacketListSource.h"
 #include "streams/StreamAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -223,6 +226,33 @@ TEST(TcpAnalysisTest, RelativeNumbersAcknowledgedSegmentsAndRoundTrips)
     ASSERT_NE(duplicate, nullptr);
     EXPECT_EQ(duplicate->duplicateAckNumber, 2u);
     EXPECT_EQ(duplicate->duplicateAckOf, 5); // "#2 of frame 5" counted from 0
+}
+
+// A document's records give their times to the pass: pcap records their full time, ".cap" records the time of
+// day of their text, so round trips come out the same either way.
+TEST(TcpAnalysisTest, RoundTripsOfADocumentsRecords)
+{
+    CMemoryFrameSource frames;
+    AddTcp(frames, {{0, S, 0, 0, "", 1'000'100}, {1, SA, 0, 1, "", 1'003'350}});
+    for (const bool fullTimes : {true, false}) {
+        SCOPED_TRACE(fullTimes ? "full times" : "time-of-day texts");
+        CPacterraDoc doc;
+        std::vector<BYTE> scratch;
+        for (int i = 0; i < frames.GetFrameCount(); ++i) {
+            const auto bytes = frames.GetBytes(i, scratch);
+            const CFrameTime time = frames.GetTime(i);
+            const CTimeStamp stamp{time.seconds, static_cast<std::uint32_t>(time.nanoseconds)};
+            const int length = static_cast<int>(bytes.size());
+            ASSERT_TRUE(doc.AddPacket(i + 1, bytes.data(), length, FormatTimeText(time.seconds, time.nanoseconds / 1000),
+                                      length, fullTimes ? std::optional<CTimeStamp>(stamp) : std::nullopt));
+        }
+        CStreamAnalysis analysis;
+        analysis.Update(CPacketListSource(*doc.GetPacketList()));
+        const CTcpFrameAnalysis* answer = analysis.GetTcpAnalysis(1);
+        ASSERT_NE(answer, nullptr);
+        EXPECT_EQ(answer->ackedFrame, 0);
+        EXPECT_EQ(answer->ackRttNanoseconds, 3'250'000);
+    }
 }
 
 // The live path adds frames in batches: the tables must come out as from one pass over the whole file.

@@ -214,6 +214,50 @@ TEST_F(DumpCommandTest, CopyOnAFullDiskFailsAndKeepsTheOldFile)
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"capture.cap", "copy.cap"}));
 }
 
+// Conversions between any two formats, by the output's extension or --format; pcap and pcapng number their
+// frames in file order.
+TEST_F(DumpCommandTest, CopyConvertsBetweenTheThreeFormats)
+{
+    std::string renumbered = kList;
+    renumbered.replace(renumbered.find("\n10\t") + 1, 2, "4");
+    struct Step {
+        std::vector<std::string> args;
+        const char* output;
+        const char* magic;
+    };
+    const Step steps[] = {
+        {{"--copy", path("a.pcap"), m_cap}, "a.pcap", "d4c3b2a1"},
+        {{"--copy", path("b.out"), "--format", "pcapng", path("a.pcap")}, "b.out", "0a0d0d0a"},
+        {{"--copy", path("c.pcapng"), path("b.out")}, "c.pcapng", "0a0d0d0a"},
+        {{"--copy", path("d.pcap"), "--format", "cap", path("c.pcapng")}, "d.pcap", "0400ffff"},
+        {{"--copy", path("e.PCAP"), path("d.pcap")}, "e.PCAP", "d4c3b2a1"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.output);
+        const Result copy = run(step.args);
+        ASSERT_EQ(copy.status, 0) << copy.err;
+        EXPECT_EQ(copy.out + copy.err, "");
+        EXPECT_EQ(readFile(m_dir.filePath(step.output)).left(4).toHex().toStdString(), step.magic);
+        const Result list = run({path(step.output)});
+        EXPECT_EQ(list.status, 0) << list.err;
+        EXPECT_EQ(list.out, renumbered);
+    }
+}
+
+// A file cut short lists the frames before the fault, says where it stops, and succeeds.
+TEST_F(DumpCommandTest, ATornFileListsTheFramesBeforeTheFault)
+{
+    ASSERT_EQ(run({"--copy", path("whole.pcapng"), m_cap}).status, 0);
+    const QByteArray whole = readFile(m_dir.filePath("whole.pcapng"));
+    writeFile(m_dir.filePath("torn.pcapng"), whole.left(whole.size() - 30));
+    const Result result = run({path("torn.pcapng")});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, std::string(kList).substr(0, std::string(kList).find("\n10\t") + 1));
+    EXPECT_EQ(result.err, "pacterra-dump: warning: " + path("torn.pcapng")
+                              + " Only the first 3 frames could be read; the file stops there: "
+                                "truncated pcapng dump file; tried to read 44 bytes, only got 14\n");
+}
+
 TEST_F(DumpCommandTest, BadFilesGiveOneLine)
 {
     const QByteArray good = readFile(m_file);
@@ -266,6 +310,11 @@ TEST_F(DumpCommandTest, UsageErrors)
         {"--stream", ""},
         {"--stream", "lo", "--count", "3"},
         {"--capture", "lo", "--stream", "lo"},
+        {"--copy", path("x.cap"), "--format", "pcapx", m_cap},
+        {"--copy", path("x.cap"), "--format", ".pcap", m_cap},
+        {"--copy", path("x.cap"), "--format", "", m_cap},
+        {"--format", "pcap", m_cap},
+        {"--capture", "lo", "-w", "-", "--format", "pcapng"},
         // Following a stream.
         {"--follow", "tcp", m_cap},
         {"--follow", "tcp,-1", m_cap},
@@ -285,7 +334,7 @@ TEST_F(DumpCommandTest, UsageErrors)
     const Result help = run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out, CDumpCommand::kUsage);
-    EXPECT_EQ(help.out.rfind("Usage: pacterra-dump [--filter EXPR] FILE.cap\n", 0), 0u);
+    EXPECT_EQ(help.out.rfind("Usage: pacterra-dump [--filter EXPR] FILE\n", 0), 0u);
     // After "--" a name that starts with '-' is a file.
     expectFailure(run({"--", "--help"}), "pacterra-dump: Failed to open document.");
 }
@@ -334,6 +383,11 @@ TEST_F(DumpCommandTest, FilterNarrowsTheListTheTreeAndTheCopy)
         EXPECT_EQ(before, after);
     }
     EXPECT_EQ(run({copy}).out, line[0] + line[1]);
+    // In another format too, with the times of day the records had.
+    const std::string ng = path("web.pcapng");
+    ASSERT_EQ(run({"--filter", "tcp.port == 80 || arp", "--copy", ng, m_cap}).status, 0);
+    EXPECT_EQ(readFile(QString::fromStdString(ng)).left(4).toHex().toStdString(), "0a0d0d0a");
+    EXPECT_EQ(run({ng}).out, line[0] + line[1]);
 }
 
 TEST_F(DumpCommandTest, WrongExpressionsExitWithTwo)

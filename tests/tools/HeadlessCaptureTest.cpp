@@ -3,6 +3,7 @@
 // the frames of their own sender and the counters, never the exact traffic.
 #include "../capture/TestNetwork.h"
 #include "FileSizeLimit.h"
+#include "MessageRecorder.h"
 #include "app/PacketObj.h"
 #include "app/PacterraDoc.h"
 #include "tools/pacterra-dump/DumpCommand.h"
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sys/resource.h>
+
 #include <csignal>
 #include <sstream>
 
@@ -316,4 +320,134 @@ TEST_F(HeadlessCapture, TheProgramOnAFullDiskFailsAndKeepsTheOldFile)
     EXPECT_EQ(CounterOf(process.readAllStandardOutput().toStdString(), "Captured"), 20);
     EXPECT_EQ(old.open(QIODevice::ReadOnly) ? old.readAll() : QByteArray(), "previous contents");
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.cap"});
+}
+
+// Into pcap or pcapng the frames are streamed: the file holds exactly what was counted, with full times; the
+// buffer limits nothing unless given, and when given it ends the run as it does in memory.
+TEST_F(HeadlessCapture, StreamsIntoPcapAndPcapng)
+{
+    struct Case {
+        std::string output;
+        std::vector<std::string> options;
+        const char* magic;
+    };
+    const Case cases[] = {
+        {m_dir.filePath("out.pcap").toStdString(), {}, "d4c3b2a1"},
+        {m_dir.filePath("out.pcapng").toStdString(), {}, "0a0d0d0a"},
+        {m_dir.filePath("out.trace").toStdString(), {"--format", "pcapng"}, "0a0d0d0a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        std::vector<std::string> args{"--capture", "lo", "-w", c.output, "--count", "5", "--seconds", "600"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Result result = Run(args);
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out, Counters(5, CounterOf(result.out, "Filtered"), 0));
+        QFile file(QString::fromStdString(c.output));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.read(4).toHex().toStdString(), c.magic);
+
+        CMessageRecorder recorder;
+        CPacterraDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(CString(c.output)));
+        EXPECT_TRUE(recorder.m_texts.empty()) << "a whole file";
+        ASSERT_EQ(doc.GetPacketList()->GetCount(), 5);
+        for (const CObject* object : *doc.GetPacketList()) {
+            const auto* packet = static_cast<const CPacketObj*>(object);
+            ASSERT_TRUE(packet->GetTimeStamp());
+            EXPECT_GT(packet->GetTimeStamp()->seconds, 1600000000);
+            EXPECT_EQ(packet->GetTimeStamp()->nanoseconds % 1000, 0u) << "live times have microseconds";
+        }
+    }
+
+    m_payload = 30000;
+    const std::string out = m_dir.filePath("big.pcap").toStdString();
+    // Without --buffer, more than the 1 MB default goes through (our datagrams come at about 3 MB/s).
+    const Result unlimited = Run({"--capture", "lo", "-w", out, "--seconds", "4"});
+    ASSERT_EQ(unlimited.status, 0) << unlimited.err;
+    EXPECT_EQ(unlimited.err, "");
+    EXPECT_EQ(CounterOf(unlimited.out, "Buffer"), 0);
+    EXPECT_GT(QFileInfo(QString::fromStdString(out)).size(), 1500000);
+    // With it, the run ends once that much went through.
+    const Result limited = Run({"--capture", "lo", "-w", out, "--buffer", "1", "--seconds", "600"});
+    ASSERT_EQ(limited.status, 0) << limited.err;
+    EXPECT_EQ(limited.err, std::string(CPacketArrival::kBufferFull) + "\n");
+    EXPECT_EQ(CounterOf(limited.out, "Buffer"), 100);
+    CPacterraDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(CString(out)));
+    long long bytes = 0;
+    for (const CObject* object : *doc.GetPacketList())
+        bytes += static_cast<const CPacketObj*>(object)->GetLength();
+    EXPECT_GE(bytes, 1000000LL);
+    EXPECT_LT(bytes, 1000000LL + 70000);
+    EXPECT_EQ(CounterOf(limited.out, "Captured"), doc.GetPacketList()->GetCount());
+}
+
+// The program streaming: stopped by SIGTERM its file is whole and holds what it counted; "-w -" writes pcap to
+// standard output and the counters to standard error.
+TEST_F(HeadlessCapture, TheStreamedFileIsWholeAfterSigterm)
+{
+    const QString out = m_dir.filePath("live.pcapng");
+    QProcess endless;
+    endless.start(PACTERRA_DUMP_PATH, {"--capture", "lo", "-w", out});
+    ASSERT_TRUE(endless.waitForStarted(kGenerous));
+    // Our datagrams reach the file while the capture runs.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            CMessageRecorder quiet;
+            CPacterraDoc partial;
+            return partial.OnOpenDocument(CString(out.toStdString())) && !OurSequences(partial).empty();
+        },
+        kGenerous));
+    endless.terminate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return endless.state() == QProcess::NotRunning; }, kGenerous));
+    EXPECT_EQ(endless.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(endless.exitCode(), 0) << endless.readAllStandardError().toStdString();
+    CMessageRecorder recorder;
+    CPacterraDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(CString(out.toStdString())));
+    EXPECT_TRUE(recorder.m_texts.empty()) << "no torn record";
+    EXPECT_EQ(CounterOf(endless.readAllStandardOutput().toStdString(), "Captured"), doc.GetPacketList()->GetCount());
+    EXPECT_FALSE(OurSequences(doc).empty());
+
+    QProcess piped;
+    piped.start(PACTERRA_DUMP_PATH, {"--capture", "lo", "-w", "-", "--count", "3"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return piped.state() == QProcess::NotRunning; }, kGenerous));
+    EXPECT_EQ(piped.exitCode(), 0);
+    const QString stream = m_dir.filePath("stream.pcap");
+    QFile file(stream);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(piped.readAllStandardOutput());
+    file.close();
+    CPacterraDoc streamed;
+    ASSERT_TRUE(streamed.OnOpenDocument(CString(stream.toStdString())));
+    EXPECT_EQ(streamed.GetPacketList()->GetCount(), 3);
+    EXPECT_EQ(CounterOf(piped.readAllStandardError().toStdString(), "Captured"), 3);
+}
+
+// A full disk (a file-size limit, with SIGXFSZ ignored, in the program's own process) ends the run with a
+// message; the frames written before it are whole.
+TEST_F(HeadlessCapture, AFullDiskEndsTheStreamWithTheFramesBeforeItWhole)
+{
+    for (const char* name : {"full.pcap", "full.pcapng"}) {
+        SCOPED_TRACE(name);
+        const QString out = m_dir.filePath(name);
+        QProcess process;
+        FileSizeLimit::ForProcess(process, 20000);
+        process.start(PACTERRA_DUMP_PATH, {"--capture", "lo", "-w", out, "--seconds", "600"});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, kGenerous));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 1);
+        const std::string err = process.readAllStandardError().toStdString();
+        EXPECT_EQ(err, "pacterra-dump: cannot write " + out.toStdString() + ": File too large\n");
+        EXPECT_LE(QFileInfo(out).size(), 20000);
+        CMessageRecorder recorder;
+        CPacterraDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(CString(out.toStdString())));
+        EXPECT_TRUE(recorder.m_texts.empty()) << "no torn record: " << (recorder.m_texts.empty() ? "" : recorder.m_texts[0].str());
+        EXPECT_GT(doc.GetPacketList()->GetCount(), 0);
+        // The frames of the hand-over that met the full disk were counted but could not be written.
+        EXPECT_GE(CounterOf(process.readAllStandardOutput().toStdString(), "Captured"), doc.GetPacketList()->GetCount());
+    }
 }

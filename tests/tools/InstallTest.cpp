@@ -122,7 +122,7 @@ TEST_F(Installation, LaysOutAStandardPrefix)
     // The installed tool runs from its new place.
     const Outcome help = Exec(Prefix("bin/pacterra-dump"), {"--help"});
     EXPECT_EQ(help.status, 0) << help.err.toStdString();
-    EXPECT_TRUE(help.out.contains("--capture DEVICE -w OUT.cap"));
+    EXPECT_TRUE(help.out.contains("--capture DEVICE -w OUT"));
 }
 
 TEST_F(Installation, DesktopEntryIsValidAndOpensAndPrintsCaptures)
@@ -133,7 +133,10 @@ TEST_F(Installation, DesktopEntryIsValidAndOpensAndPrintsCaptures)
     EXPECT_EQ(validation.out + validation.err, "");
 
     const QStringList lines = ReadText(entry).split('\n');
-    for (const char* line : {"Exec=pacterra %f", "MimeType=application/x-pacterra-document;", "Icon=pacterra",
+    // "Open with" is offered for pcap and pcapng files too.
+    for (const char* line : {"Exec=pacterra %f",
+                             "MimeType=application/x-pacterra-document;application/vnd.tcpdump.pcap;application/x-pcapng;",
+                             "Icon=pacterra",
                              "Actions=Print;", "[Desktop Action Print]", "Exec=pacterra -p %f"}) {
         EXPECT_TRUE(lines.contains(line)) << line;
     }
@@ -143,6 +146,8 @@ TEST_F(Installation, DesktopEntryIsValidAndOpensAndPrintsCaptures)
     const Outcome application = Exec("xdg-mime", {"query", "default", "application/x-pacterra-document"},
                                      DesktopEnvironment());
     EXPECT_EQ(application.out.trimmed(), "pacterra.desktop") << application.err.toStdString();
+    // The entry claims no default for the other tools' types: the install writes no association list.
+    EXPECT_TRUE(QDir(Prefix("share/applications")).entryList({"*.list"}, QDir::Files).filter("mimeapps").isEmpty());
 }
 
 TEST_F(Installation, CaptureFilesAreOursAndOtherCapFilesAreNot)

@@ -5,6 +5,7 @@
 #include "decode/PacketTreeBuilder.h"
 #include "decode/RowTexts.h"
 #include "filter/DisplayFilter.h"
+#include "formats/CaptureFormat.h"
 #include "tools/pacterra-dump/CaptureStream.h"
 #include "tools/pacterra-dump/FollowCommand.h"
 #include "tools/pacterra-dump/HeadlessCapture.h"
@@ -20,28 +21,33 @@
 #include <ostream>
 
 const char* const CDumpCommand::kUsage =
-    "Usage: pacterra-dump [--filter EXPR] FILE.cap\n"
-    "       pacterra-dump [--filter EXPR] --tree N [--ranges] FILE.cap\n"
-    "       pacterra-dump [--filter EXPR] --copy OUT.cap FILE.cap\n"
-    "       pacterra-dump --follow tcp|udp,N [--direction ab|ba] FILE.cap\n"
-    "       pacterra-dump [--filter EXPR] --stats KIND [--csv] FILE.cap\n"
-    "       pacterra-dump --capture DEVICE -w OUT.cap [--count N] [--seconds S] [--buffer MB] [--bpf EXPR]\n"
-    "                     [SWITCHES]\n"
+    "Usage: pacterra-dump [--filter EXPR] FILE\n"
+    "       pacterra-dump [--filter EXPR] --tree N [--ranges] FILE\n"
+    "       pacterra-dump [--filter EXPR] --copy OUT [--format cap|pcap|pcapng] FILE\n"
+    "       pacterra-dump --follow tcp|udp,N [--direction ab|ba] FILE\n"
+    "       pacterra-dump [--filter EXPR] --stats KIND [--csv] FILE\n"
+    "       pacterra-dump --capture DEVICE -w OUT [--format cap|pcap|pcapng] [--count N] [--seconds S]\n"
+    "                     [--buffer MB] [--bpf EXPR] [SWITCHES]\n"
     "       pacterra-dump --stream DEVICE\n"
     "       pacterra-dump --help\n"
     "\n"
-    "Without options, prints the packet list of FILE.cap: one line per record with the texts of the eight\n"
+    "FILE is a capture file: Pacterra's own (.cap), pcap or pcapng, recognised by its content. Only Ethernet\n"
+    "frames are understood. Of a file damaged part-way, the frames before the fault are read, with a warning.\n"
+    "\n"
+    "Without options, prints the packet list of FILE: one line per record with the texts of the eight\n"
     "columns (ID, Time Stamp, Len, MAC Source, MAC Dest, Type, IP Source/Port, IP Dest/Port) separated by TABs.\n"
     "\n"
     "  --tree N     print the explorer tree of packet number N: one item a line, indented by two blanks per level\n"
     "               (a packet stored without bytes prints nothing)\n"
     "  --ranges     with --tree: after a TAB, the bytes of the frame that the item describes, as FIRST-LAST\n"
     "               (counted from 0), or - when it has none\n"
-    "  --copy OUT   load FILE.cap and save it again as OUT.cap\n"
+    "  --copy OUT   load FILE and save it as OUT, in the format OUT's extension names (.cap, .pcap, .pcapng;\n"
+    "               any other: .cap) unless --format names one\n"
+    "  --format F   the format to write: cap, pcap or pcapng\n"
     "  --filter EXPR\n"
     "               a display filter, as in the analyser's filter bar (for example 'tcp.port == 80'): the list\n"
     "               prints only the matching packets, --tree takes only a matching packet (numbers stay the\n"
-    "               file's), and --copy writes only the matching packets\n"
+    "               file's), and --copy writes only the matching packets (as .cap)\n"
     "  --follow tcp,N | udp,N\n"
     "               write the payload of TCP or UDP stream N (numbered from 0 per protocol in the order of\n"
     "               their first frames) in order: the chunks of both sides, each after a line \"A: n bytes\"\n"
@@ -62,14 +68,16 @@ const char* const CDumpCommand::kUsage =
     "  --help       print this text\n"
     "\n"
     "Capture without a window: --capture captures on DEVICE (an Ethernet device such as eth0 or lo) as the\n"
-    "analyser does, and saves the frames it keeps to OUT.cap. It stops after N captured frames (--count), after\n"
-    "S seconds (--seconds), when the buffer is full, or on Ctrl+C or SIGTERM, then prints the counters\n"
-    "Captured, Filtered and Buffer.\n"
+    "analyser does. Into a .cap file it keeps the frames in memory and saves them at the end; into a pcap or\n"
+    "pcapng file (or pcap on standard output) it writes them as they arrive and keeps none in memory. It stops\n"
+    "after N captured frames (--count), after S seconds (--seconds), when the buffer is full, or on Ctrl+C or\n"
+    "SIGTERM, then prints the counters Captured, Filtered and Buffer (on standard error with -w -).\n"
     "\n"
-    "  -w OUT       the capture file to write (replaced as a whole when the capture is saved)\n"
+    "  -w OUT       the capture file to write: OUT.cap is replaced as a whole when the capture is saved;\n"
+    "               OUT.pcap and OUT.pcapng are written as the frames arrive; - writes pcap to standard output\n"
     "  --count N    stop after N captured frames\n"
     "  --seconds S  stop after S seconds\n"
-    "  --buffer MB  the buffer: 1 to 100 MB of frames (default 1)\n"
+    "  --buffer MB  the buffer: 1 to 100 MB of frames (default 1; streamed: no limit unless given)\n"
     "  --bpf EXPR   a kernel capture filter in libpcap's language (for example 'tcp port 80'), applied before\n"
     "               the switches\n"
     "  SWITCHES     the capture filter; without them, frames other than IPv4 and ARP are dropped:\n"
@@ -118,6 +126,7 @@ struct COptions {
     std::optional<int> tree;
     bool ranges = false;
     std::optional<std::string> copy;
+    std::optional<CCaptureFormat> format;
     std::optional<CStreamId> follow;
     std::optional<int> direction;
     std::optional<std::string> file;
@@ -125,6 +134,16 @@ struct COptions {
     std::optional<CStatsRequest> stats;
     bool csv = false;
 };
+
+// The format of an output: --format, else the extension; standard output is pcap; anything else ".cap".
+CCaptureFormat OutputFormat(const COptions& options, const std::string& path)
+{
+    if (options.format)
+        return *options.format;
+    if (path == "-")
+        return CCaptureFormat::Pcap;
+    return CaptureFormatFromPath(path).value_or(CCaptureFormat::Cap);
+}
 
 // The first record numbered `number` (GetPacketData's choice), or null.
 const CPacketObj* FindPacket(const CPacterraDoc& doc, int number)
@@ -195,12 +214,17 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
             if (arg == "--direction" && !(options.direction = CFollowCommand::ParseDirection(value)))
                 return fail("--direction needs ab or ba, not '" + value + "'");
         } else if (arg == "--tree" || arg == "--copy" || arg == "--capture" || arg == "-w" || arg == "--count"
-                   || arg == "--seconds" || arg == "--buffer" || arg == "--filter" || arg == "--bpf") {
+                   || arg == "--seconds" || arg == "--buffer" || arg == "--format" || arg == "--filter"
+                   || arg == "--bpf") {
             if (i + 1 == args.size())
                 return fail(arg + " needs a value (see --help)");
             const std::string& value = args[++i];
             if (arg == "--copy") {
                 options.copy = value;
+            } else if (arg == "--format") {
+                options.format = CaptureFormatFromExtension(value);
+                if (!options.format || value.front() == '.')
+                    return fail("--format needs cap, pcap or pcapng, not '" + value + "'");
             } else if (arg == "--filter") {
                 options.filter = value;
             } else if (arg == "--bpf") {
@@ -253,7 +277,10 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
             return fail("--capture takes no capture file to read, nor --tree, --ranges, --copy, --follow, --stats"
                         " or --filter (see --help)");
         if (options.capture.output.empty())
-            return fail("--capture needs -w OUT.cap (see --help)");
+            return fail("--capture needs -w OUT (see --help)");
+        options.capture.format = OutputFormat(options, options.capture.output);
+        if (options.capture.output == "-" && options.capture.format != CCaptureFormat::Pcap)
+            return fail("-w - writes pcap only (see --help)");
         options.capture.device = *options.device;
         return CHeadlessCapture(m_out, m_err).Run(options.capture);
     }
@@ -265,6 +292,8 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
         return fail("--ranges goes with --tree (see --help)");
     if (options.copy && options.tree)
         return fail("--copy and --tree cannot be combined (see --help)");
+    if (options.format && !options.copy)
+        return fail("--format goes with --copy or --capture (see --help)");
     if (options.direction && !options.follow)
         return fail("--direction goes with --follow (see --help)");
     if (options.follow && (options.tree || options.copy || options.filter))
@@ -284,10 +313,17 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
         }
     }
 
-    CLineSink sink;
     CPacterraDoc doc;
-    if (!doc.OnOpenDocument(CString(*options.file)))
-        return fail(sink.GetMessage().empty() ? "cannot read " + *options.file : sink.GetMessage());
+    {
+        CLineSink sink;
+        if (!doc.OnOpenDocument(CString(*options.file)))
+            return fail(sink.GetMessage().empty() ? "cannot read " + *options.file : sink.GetMessage());
+        // A file read only up to a fault: the frames before it are there, and the user learns where it stops.
+        if (!sink.GetMessage().empty()) {
+            m_err << "pacterra-dump: warning: " << sink.GetMessage() << '\n';
+            m_err.flush();
+        }
+    }
 
     if (options.stats)
         return CStatsCommand(m_out, m_err).Run(*doc.GetPacketList(), *options.stats, compiled, options.csv);
@@ -295,15 +331,17 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
         return CFollowCommand(m_out, m_err).Run(*doc.GetPacketList(), *options.follow, options.direction, *options.file);
 
     if (options.copy) {
+        CLineSink sink;
+        const CString type(CaptureFormatExtension(OutputFormat(options, *options.copy)));
         bool saved = false;
         if (options.filter) {
             std::vector<const CPacketObj*> matching;
             for (const CObject* object : *doc.GetPacketList())
                 if (filter.Matches(*static_cast<const CPacketObj*>(object)))
                     matching.push_back(static_cast<const CPacketObj*>(object));
-            saved = CPacterraDoc::SavePackets(matching, CString(*options.copy));
+            saved = doc.SavePackets(matching, CString(*options.copy), type);
         } else {
-            saved = doc.OnSaveDocument(CString(*options.copy));
+            saved = doc.OnSaveDocumentAs(CString(*options.copy), type);
         }
         if (!saved)
             return fail(sink.GetMessage().empty() ? "cannot write " + *options.copy : sink.GetMessage());

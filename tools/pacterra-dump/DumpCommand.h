@@ -1,16 +1,19 @@
 #pragma once
 // CDumpCommand: the work of pacterra-dump, apart from main so that it can be run in-process.
 //
-//   pacterra-dump FILE.cap                      the packet list: one line per record, eight TAB-separated texts
-//   pacterra-dump --tree N [--ranges] FILE.cap  the explorer tree of packet number N, one item a line
-//   pacterra-dump --copy OUT.cap FILE.cap       load and save again
-//   pacterra-dump --follow tcp|udp,N [--direction ab|ba] FILE.cap
+//   pacterra-dump FILE                          the packet list: one line per record, eight TAB-separated texts
+//   pacterra-dump --tree N [--ranges] FILE      the explorer tree of packet number N, one item a line
+//   pacterra-dump --copy OUT [--format F] FILE  load and save again, in the format of OUT's extension or F
+//   pacterra-dump --follow tcp|udp,N [--direction ab|ba] FILE
 //                                               a stream's payload in order (CFollowCommand)
-//   pacterra-dump --stats KIND [--csv] FILE.cap statistics: hierarchy, conversations, endpoints, I/O intervals
+//   pacterra-dump --stats KIND [--csv] FILE     statistics: hierarchy, conversations, endpoints, I/O intervals
 //                                               (CStatsCommand)
-//   pacterra-dump --capture DEVICE -w OUT.cap [--count N] [--seconds S] [--buffer MB] [switches]
-//                                               capture without a window (CHeadlessCapture), then save
+//   pacterra-dump --capture DEVICE -w OUT [--format F] [--count N] [--seconds S] [--buffer MB] [switches]
+//                                               capture without a window (CHeadlessCapture): saved at the
+//                                               end as ".cap", streamed as pcap or pcapng (OUT "-": pcap on
+//                                               standard output)
 //   pacterra-dump --stream DEVICE               every frame as a pcap stream on standard output (CaptureStream.h)
+// FILE is a ".cap", pcap or pcapng file, recognised by its content.
 //   pacterra-dump --help
 //
 // Every failure is one line on the error stream and exit status 1; an expression given to --filter or --bpf

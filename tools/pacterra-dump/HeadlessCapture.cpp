@@ -101,6 +101,7 @@ CHeadlessCapture::~CHeadlessCapture()
 {
     m_engine.SetNotifyWindow(nullptr);
     m_engine.Stop();
+    CloseStream();
 }
 
 int CHeadlessCapture::Fail(const std::string& message)
@@ -114,14 +115,31 @@ int CHeadlessCapture::Run(const CSettings& settings)
 {
     if (!QCoreApplication::instance())
         return Fail("capturing needs an application object");
+    const bool toStdout = settings.output == "-";
     std::string reason;
-    if (!CanSave(settings.output, reason))
+    if (!toStdout && !CanSave(settings.output, reason))
         return Fail("cannot write " + settings.output + ": " + reason);
 
     m_filter = settings.filter;
     m_count = settings.count;
-    m_arrival.SetBufferSize(settings.bufferMb - 1);
+    m_strOutput = settings.output;
+    m_arrival.SetBufferSize(settings.bufferMb.value_or(1) - 1);
     m_doc.OnNewDocument();
+    if (settings.format != CCaptureFormat::Cap) {
+        m_streamFormat = settings.format;
+        m_arrival.SetBufferLimited(settings.bufferMb.has_value());
+        m_arrival.SetFrameSink([this](const pcap_pkthdr* header, const BYTE* data) { return StreamFrame(header, data); });
+    }
+    // The counters go where they cannot mix with the frames.
+    std::ostream& report = toStdout ? m_err : m_out;
+    // A reader that goes away ends the run with a message instead of killing the process.
+    struct sigaction ignorePipe {}, oldPipe {};
+    ignorePipe.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignorePipe, &oldPipe);
+    struct CRestorePipe {
+        struct sigaction& old;
+        ~CRestorePipe() { sigaction(SIGPIPE, &old, nullptr); }
+    } restorePipe{oldPipe};
 
     QEventLoop loop;
     m_pLoop = &loop;
@@ -150,18 +168,22 @@ int CHeadlessCapture::Run(const CSettings& settings)
         return Fail(*m_failure);
 
     int status = 0;
-    {
+    if (m_streamFormat) {
+        if (!CloseStream() && !m_failure)
+            status = Fail(m_pWriter ? "cannot write " + settings.output + ": " + m_pWriter->GetError()
+                                    : "cannot write " + settings.output);
+    } else {
         CLineSink sink;
         if (!m_doc.OnSaveDocument(CString(settings.output)))
             status = Fail(sink.GetMessage().empty() ? "cannot write " + settings.output : sink.GetMessage());
     }
-    m_out << "Captured: " << m_arrival.GetCaptured() << '\n'
-          << "Filtered: " << m_arrival.GetFiltered() << '\n'
-          << "Buffer: " << m_arrival.GetBufferUsage() << " %\n";
-    m_out.flush();
+    report << "Captured: " << m_arrival.GetCaptured() << '\n'
+           << "Filtered: " << m_arrival.GetFiltered() << '\n'
+           << "Buffer: " << m_arrival.GetBufferUsage() << " %\n";
+    report.flush();
     if (m_failure)
         status = Fail(*m_failure);
-    if (!m_out)
+    if (!report)
         status = Fail("cannot write the output");
     return status;
 }
@@ -176,6 +198,71 @@ void CHeadlessCapture::OnPacketArrived(const pcap_pkthdr* header, const BYTE* da
         Finish();
     if (m_frameHook)
         m_frameHook(*this);
+}
+
+void CHeadlessCapture::OnBatchHandled()
+{
+    FlushStream();
+}
+
+bool CHeadlessCapture::StreamFrame(const pcap_pkthdr* header, const BYTE* data)
+{
+    if (!OpenStream())
+        return false;
+    const CTimeStamp stamp{header->ts.tv_sec, static_cast<std::uint32_t>(header->ts.tv_usec) * 1000};
+    m_pWriter->WriteFrame(stamp, data, header->caplen, header->len);
+    return !m_pWriter->HasFailed();
+}
+
+bool CHeadlessCapture::OpenStream()
+{
+    if (m_pWriter)
+        return !m_pWriter->HasFailed();
+    if (m_strOutput == "-") {
+        m_streamFd = STDOUT_FILENO;
+    } else {
+        m_streamFd = open(m_strOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (m_streamFd < 0) {
+            m_failure = "cannot write " + m_strOutput + ": " + std::strerror(errno);
+            Finish();
+            return false;
+        }
+    }
+    m_pSink = std::make_unique<CDescriptorSink>(m_streamFd);
+    // Live times have microseconds: the microsecond magic reaches every reader.
+    m_pWriter = CCaptureWriter::Create(*m_streamFormat, *m_pSink, false, CCaptureEngine::kSnapshotLength);
+    m_pWriter->WriteHeader();
+    return true;
+}
+
+void CHeadlessCapture::FlushStream()
+{
+    if (!m_pWriter || m_pWriter->HasFailed())
+        return;
+    if (!m_pWriter->Flush()) {
+        // A full disk: what is written stays whole; the run ends here.
+        m_failure = "cannot write " + m_strOutput + ": " + m_pWriter->GetError();
+        Finish();
+    }
+}
+
+bool CHeadlessCapture::CloseStream()
+{
+    if (!m_streamFormat)
+        return true;
+    // A run without frames still leaves a valid, empty capture; a run that never started leaves nothing.
+    if (!m_pWriter && !(m_failure && m_arrival.GetCaptured() == 0) && !OpenStream())
+        return false;
+    bool ok = true;
+    if (m_pWriter) {
+        FlushStream();
+        ok = !m_pWriter->HasFailed();
+    }
+    if (m_streamFd >= 0 && m_streamFd != STDOUT_FILENO && close(m_streamFd) != 0)
+        ok = false;
+    m_streamFd = -1;
+    m_streamFormat.reset();
+    return ok;
 }
 
 void CHeadlessCapture::OnCaptureEnded(const CString& reason)

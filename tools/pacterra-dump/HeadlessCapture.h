@@ -2,14 +2,19 @@
 // CHeadlessCapture: a capture without a window, for machines without a display. It drives the analyser's
 // own capture engine, arrival path and document from a Qt event loop (a QCoreApplication must exist), and
 // stops at a frame count, after a time, when the buffer is full, or on SIGINT/SIGTERM; then it saves.
+// Into a pcap or pcapng file (or pcap on standard output) it streams instead: every hand-over of frames is
+// written out as it arrives, nothing is kept in memory, and the buffer limits nothing unless one is given.
 #include "app/PacterraDoc.h"
 #include "capture/CaptureEngine.h"
 #include "capture/PacketReceiver.h"
 #include "decode/CaptureFilter.h"
+#include "formats/CaptureFormat.h"
+#include "formats/CaptureWriter.h"
 #include "packetlist/PacketArrival.h"
 
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -19,10 +24,11 @@ class CHeadlessCapture : public CPacketReceiver, public CArrivalHost {
 public:
     struct CSettings {
         std::string device;
-        std::string output;
+        std::string output;            // "-": standard output
+        CCaptureFormat format = CCaptureFormat::Cap; // pcap and pcapng are streamed
         std::optional<int> count;      // captured frames
         std::optional<double> seconds; // from the start
-        int bufferMb = 1;              // 1 to 100: the buffer setting plus one
+        std::optional<int> bufferMb;   // 1 to 100: the buffer setting plus one; 1 unless streamed
         CCaptureFilter filter;         // the window's defaults unless options change them
         std::string kernelFilter;      // a libpcap expression applied before the switches; empty: none
     };
@@ -43,6 +49,7 @@ public:
     // CPacketReceiver
     void OnPacketArrived(const pcap_pkthdr* header, const BYTE* data) override;
     void OnCaptureEnded(const CString& reason) override;
+    void OnBatchHandled() override;
 
     // CArrivalHost
     const CCaptureFilter& GetCaptureFilter() const override { return m_filter; }
@@ -58,6 +65,12 @@ private:
     // Ends the run: no frame is taken after this, and the event loop returns.
     void Finish();
     int Fail(const std::string& message);
+    // The streamed output: opened at the first frame (or at the end of a run without any), so a run that
+    // never starts leaves a file already there alone; written out after every hand-over and at the end.
+    bool StreamFrame(const pcap_pkthdr* header, const BYTE* data);
+    bool OpenStream();
+    void FlushStream();
+    bool CloseStream();
 
     std::ostream& m_out;
     std::ostream& m_err;
@@ -70,6 +83,11 @@ private:
     std::optional<std::string> m_failure;
     QEventLoop* m_pLoop = nullptr;
     std::function<void(const CHeadlessCapture&)> m_frameHook;
+    std::optional<CCaptureFormat> m_streamFormat; // set when streaming
+    std::string m_strOutput;
+    int m_streamFd = -1;
+    std::unique_ptr<CDescriptorSink> m_pSink;
+    std::unique_ptr<CCaptureWriter> m_pWriter;
     // Last, so that it stops before anything its receiver (this object) uses goes away.
     CCaptureEngine m_engine;
 };
