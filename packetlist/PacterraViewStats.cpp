@@ -20,6 +20,12 @@ public:
     }
     bool IsCapturing() const override { return m_view.m_engine.IsCapturing(); }
     CString GetPathName() const override { return m_view.GetDocument()->GetPathName(); }
+    CString GetFormatName() const override
+    {
+        // "pcap (*.pcap)" without its pattern.
+        const std::string filter = CaptureFormatFilter(m_view.GetDocument()->GetFormat());
+        return CString(filter.substr(0, filter.find(" (")));
+    }
     int GetCapturedCount() const override { return m_view.m_arrival.GetCaptured(); }
     int GetFilteredCount() const override { return m_view.m_arrival.GetFiltered(); }
     // XXX: the engine does not pass the kernel's drop count on yet.

@@ -17,6 +17,8 @@ public:
     virtual bool IsCapturing() const = 0;
     // The path of the document's file; empty for a capture not saved.
     virtual CString GetPathName() const = 0;
+    // The name of the file's format ("pcapng"...).
+    virtual CString GetFormatName() const = 0;
     // The live capture's Captured and Filtered counters and the kernel's drops (none when unknown).
     virtual int GetCapturedCount() const = 0;
     virtual int GetFilteredCount() const = 0;

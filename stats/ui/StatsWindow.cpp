@@ -314,7 +314,7 @@ void CStatsWindow::ShowProperties()
     const QFileInfo file(path);
     add(QStringLiteral("File"), path.isEmpty() ? QStringLiteral("(not saved)") : file.fileName());
     if (!path.isEmpty()) {
-        add(QStringLiteral("Format"), QStringLiteral("Pacterra capture"));
+        add(QStringLiteral("Format"), Q(m_host->GetFormatName().str()));
         add(QStringLiteral("Size"), QStringLiteral("%1 bytes").arg(file.size()));
         add(QStringLiteral("Modified"), file.lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     }

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 
 using namespace statscap;
@@ -37,6 +38,7 @@ public:
     CString GetAppliedFilter() const override { return filter; }
     bool IsCapturing() const override { return false; }
     CString GetPathName() const override { return path; }
+    CString GetFormatName() const override { return "Pacterra capture"; }
     int GetCapturedCount() const override { return 0; }
     int GetFilteredCount() const override { return 0; }
     std::optional<long long> GetDroppedCount() const override { return std::nullopt; }
@@ -209,4 +211,27 @@ TEST_F(StatsWindowTest, APassOverManyRecordsShowsProgressAndCanBeCancelled)
     ASSERT_TRUE(Finish(window));
     ASSERT_TRUE(window.GetPass());
     EXPECT_EQ(window.GetPass()->GetFrameCount(), count);
+}
+
+TEST_F(StatsWindowTest, CapturePropertiesGiveTimesCountsAndRatesOfTheScope)
+{
+    m_host.path = m_cap;
+    m_host.filter = "udp";
+    CStatsWindow window(CStatsWindow::Kind::Properties, &m_host, nullptr);
+    window.Refresh();
+    ASSERT_TRUE(Finish(window));
+    std::map<QString, QString> values;
+    for (int i = 0; i < window.GetTree()->topLevelItemCount(); ++i)
+        values[window.GetTree()->topLevelItem(i)->text(0)] = window.GetTree()->topLevelItem(i)->text(1);
+    // The four UDP frames (1.0 s to 2.5 s) of the eleven stored; ".cap" records know their time of day only.
+    EXPECT_EQ(values["File"], QStringLiteral("stats.cap"));
+    EXPECT_EQ(values["First frame"], QStringLiteral("10:00:01.000000"));
+    EXPECT_EQ(values["Last frame"], QStringLiteral("10:00:02.500000"));
+    EXPECT_EQ(values["Elapsed"], QStringLiteral("1.500000 s"));
+    EXPECT_EQ(values["Frames stored"], QStringLiteral("11"));
+    EXPECT_EQ(values["Frames displayed"], QStringLiteral("4"));
+    EXPECT_EQ(values["Bytes"], QString::number(Bytes({kUdpAB, kUdpBA, kIpv6, kVlan})));
+    EXPECT_EQ(values["Average frames/s"], QStringLiteral("2.7"));
+    EXPECT_EQ(values["Average frame size"], QString::number(Bytes({kUdpAB, kUdpBA, kIpv6, kVlan}) / 4.0, 'f', 1));
+    EXPECT_EQ(window.CopyText().rfind("property,value\nFile,stats.cap\n", 0), 0u) << window.CopyText();
 }
