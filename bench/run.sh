@@ -7,7 +7,7 @@ cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPACTERRA_TESTS=O
 cmake --build build/bench -j "$(nproc)"
 names=("$@")
 if ((${#names[@]} == 0)); then
-  names=(capture_file decode analyser inspection print_preview streams filter pcap_open)
+  names=(capture_file decode analyser inspection print_preview streams filter pcap_open stats)
 fi
 for name in "${names[@]}"; do
   echo "== $name"
@@ -27,6 +27,7 @@ for name in "${names[@]}"; do
       build/bench/bench/analyser_capture_bench --framegen "$PWD/build/bench/bench/pacterra_framegen" --size 64 \
         --filter 'not arp and frame.len >= 60' ;;
     streams) taskset -c 0 build/bench/bench/bench_streams ;;
+    stats) taskset -c 0 build/bench/bench/bench_stats ;;
     inspection) QT_QPA_PLATFORM=offscreen taskset -c 0 build/bench/bench/bench_inspection ;;
     filter)
       taskset -c 0 build/bench/bench/bench_filter

@@ -47,6 +47,7 @@ CPacterraView::CPacterraView(CPacketListHost* frame, QWidget* parent)
     SetupFilterCommands();
     SetupContextCommands();
     SetupAnalyzeCommands();
+    SetupStatsCommands();
 
     OnCommand(ID_SETUP, [this] { OnSetup(); });
     OnCommand(ID_VIEW_ADAPTERS, [this] { OnViewAdapters(); });
@@ -100,6 +101,8 @@ CPacterraView::~CPacterraView()
     // Nothing may arrive once the view is going.
     m_engine.SetNotifyWindow(nullptr);
     m_engine.Stop();
+    for (auto& window : m_statsWindows)
+        delete window.data();
 }
 
 CPacterraDoc* CPacterraView::GetDocument() const
@@ -130,6 +133,7 @@ void CPacterraView::OnUpdate(CDocumentObserver*, long hint, CObject*)
     if (hint != CDocument::kHintDeletingContents)
         return;
     CloseAnalysisWindows();
+    CancelStatsPasses();
     m_pModel->RemoveAll();
     m_shownRow = QPersistentModelIndex();
     FitColumns();

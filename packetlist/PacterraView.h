@@ -10,7 +10,7 @@
 #include "packetlist/PacketArrival.h"
 #include "packetlist/PacketListModel.h"
 #include "printing/PacketListPrinter.h"
-
+#include "stats/ui/StatsWindow.h"
 #include "streams/StreamAnalysis.h"
 
 #include <QPersistentModelIndex>
@@ -18,6 +18,7 @@
 #include <QTableView>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -111,6 +112,9 @@ public:
     // Selects the row of the record at `position` in the document; false, with a message, when the display
     // filter hides it.
     bool SelectRecord(int position);
+    // Statistics > a window (PacterraViewStats.cpp): opens the window of that kind, or shows it again, and
+    // starts its pass.
+    CStatsWindow* OpenStatsWindow(CStatsWindow::Kind kind);
 
     // CPacketReceiver
     void OnPacketArrived(const pcap_pkthdr* header, const BYTE* data) override;
@@ -150,6 +154,9 @@ private:
     void SetupAnalyzeCommands();
     // Closes the Follow and Expert windows.
     void CloseAnalysisWindows();
+    void SetupStatsCommands();
+    // Stops the statistics windows' passes before the records they read go away.
+    void CancelStatsPasses();
     // The selected row, or -1.
     int GetSelectedRow() const;
     // The print commands, and the list and titles the printer uses until the next initial update.
@@ -180,4 +187,9 @@ private:
     bool m_bShownByPress = false; // the last press showed a packet: its click shows nothing more
     // The Follow and Expert windows open over this document.
     std::vector<QPointer<QWidget>> m_analysisWindows;
+
+    class CStatsHost;
+    std::shared_ptr<CStatsHost> m_statsHost; // shared: its type is complete only where it is made
+    // Windows of the main window, deleted with the view that is their host (or by the main window first).
+    std::array<QPointer<CStatsWindow>, 4> m_statsWindows;
 };

@@ -25,16 +25,27 @@ public:
     // into `scratch`; the span stays valid until `scratch` changes or the source changes.
     virtual std::span<const BYTE> GetBytes(int position, std::vector<BYTE>& scratch) const = 0;
     virtual CFrameTime GetTime(int position) const = 0;
+    // What went over the wire (`frame.len`), which the capture may have cut; the captured length unless the
+    // source knows better.
+    virtual int GetWireLength(int position) const
+    {
+        std::vector<BYTE> scratch;
+        return static_cast<int>(GetBytes(position, scratch).size());
+    }
+    // The packet number (`frame.number`): the position counted from 1 unless the source keeps numbers.
+    virtual int GetNumber(int position) const { return position + 1; }
 };
 
 // Frames held in memory, one after another: for tests, benchmarks and tools that build frames themselves.
 class CMemoryFrameSource : public IFrameSource {
 public:
-    void Add(std::span<const BYTE> bytes, CFrameTime time = {})
+    // `wireLength` below 0: as many bytes as were captured.
+    void Add(std::span<const BYTE> bytes, CFrameTime time = {}, int wireLength = -1)
     {
         m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
         m_ends.push_back(m_bytes.size());
         m_times.push_back(time);
+        m_wireLengths.push_back(wireLength < 0 ? static_cast<int>(bytes.size()) : wireLength);
     }
 
     int GetFrameCount() const override { return static_cast<int>(m_ends.size()); }
@@ -45,9 +56,11 @@ public:
         return {m_bytes.data() + first, m_ends[i] - first};
     }
     CFrameTime GetTime(int position) const override { return m_times[static_cast<std::size_t>(position)]; }
+    int GetWireLength(int position) const override { return m_wireLengths[static_cast<std::size_t>(position)]; }
 
 private:
     std::vector<BYTE> m_bytes;
     std::vector<std::size_t> m_ends;
     std::vector<CFrameTime> m_times;
+    std::vector<int> m_wireLengths;
 };

@@ -58,6 +58,12 @@ CMenuTemplate MainMenu()
             sep,
             {"Expert Information", ID_ANALYZE_EXPERT},
         }},
+        {"&Statistics", 0, MF_POPUP, {
+            {"Capture &Properties", ID_STATS_PROPERTIES},
+            {"Protocol &Hierarchy", ID_STATS_HIERARCHY},
+            {"&Conversations", ID_STATS_CONVERSATIONS},
+            {"&Endpoints", ID_STATS_ENDPOINTS},
+        }},
         {"&Help", 0, MF_POPUP, {
             {"&Help", ID_HELP},
             sep,
@@ -82,6 +88,10 @@ CString CommandPrompt(UINT id)
         {ID_VIEW_STATUS_BAR, "Show or hide the status bar"},
         {ID_APP_ABOUT, "Display program information, version number and copyright"},
         {ID_HELP, "Open the user manual"},
+        {ID_STATS_PROPERTIES, "Show the file, times, counts and rates of the capture"},
+        {ID_STATS_HIERARCHY, "Show the frames and bytes of each protocol as decoded"},
+        {ID_STATS_CONVERSATIONS, "Show who talks to whom, and how much"},
+        {ID_STATS_ENDPOINTS, "Show what each address sent and received"},
         {ID_START_CAPTURE, "Start packets capturing"},
         {ID_STOP_CAPTURE, "Stop packets capturing"},
         {ID_VIEW_ADAPTERS, "View all network adapters"},

@@ -1,6 +1,6 @@
 // The display filter, find and go-to in the window, offscreen: the filter bar applying and clearing (rows,
 // selection, status pane, live rows), find next/previous wrapping, go-to, and the export of the displayed
-// packets read back.
+// packets read back; the Statistics menu's windows over the list.
 #include "app/PacterraApp.h"
 
 #include "FakeDeviceList.h"
@@ -20,10 +20,20 @@
 #include "panes/ExplorerTreeCtrl.h"
 #include "panes/PacketExplorerBar.h"
 #include "res/analyser/resource.h"
+#include "stats/ui/StatsTableModel.h"
+#include "stats/ui/StatsWindow.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSortFilterProxyModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -335,4 +345,55 @@ TEST_F(DisplayFilterWindow, Picture)
     ASSERT_TRUE(shot.save(dir + "/display-filter.png"));
     EXPECT_EQ(Pane(0), "300 is out of range for ip.ttl at 26; it holds 0 to 255");
     EXPECT_EQ(Pane(4), "Displayed: 6");
+}
+
+TEST_F(DisplayFilterWindow, TheStatisticsMenuOpensWindowsOverTheListAndAppliesTheirFilters)
+{
+    QStringList menus;
+    for (const QAction* action : Frame()->menuBar()->actions())
+        menus << action->text();
+    ASSERT_GE(menus.indexOf("&Statistics"), 0) << menus.join(' ').toStdString();
+    EXPECT_EQ(menus.indexOf("&Statistics") + 1, menus.indexOf("&Help"));
+
+    Apply("tcp or arp");
+    Frame()->SendCommand(ID_STATS_ENDPOINTS);
+    const auto windows = Frame()->findChildren<CStatsWindow*>();
+    ASSERT_EQ(windows.size(), 1);
+    CStatsWindow* window = windows.front();
+    ASSERT_TRUE(QTest::qWaitFor([window] { return window->GetPass() != nullptr; }, 60'000));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->GetLimitBox()->isChecked());
+    EXPECT_TRUE(window->windowTitle().endsWith("tcp or arp")) << window->windowTitle().toStdString();
+    // Three TCP frames 1025 -> 80 and three ARP requests in scope; no UDP.
+    EXPECT_EQ(window->GetPass()->GetScope().frames, 6u);
+    EXPECT_EQ(window->GetModel(StatsLevel::Udp)->rowCount(), 0);
+    const CStatsTableModel* tcp = window->GetModel(StatsLevel::Tcp);
+    ASSERT_EQ(tcp->rowCount(), 2);
+
+    // Right click on the server's row > "Apply as Filter": the bar shows the endpoint's expression and the list
+    // its frames.
+    window->GetTabs()->setCurrentIndex(static_cast<int>(StatsLevel::Tcp));
+    QTableView* view = window->GetTableView(StatsLevel::Tcp);
+    int row = 0;
+    while (row < 2 && view->model()->index(row, kEndPort).data().toString() != "80")
+        ++row;
+    ASSERT_LT(row, 2);
+    const QModelIndex server = static_cast<QSortFilterProxyModel*>(view->model())->mapToSource(view->model()->index(row, 0));
+    const CString expected = window->RowFilter(StatsLevel::Tcp, server.row(), 0);
+    bool chosen = false;
+    QTimer::singleShot(0, [&] {
+        QMenu* open = nullptr;
+        if (!QTest::qWaitFor([&] { return (open = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }, 5000))
+            return;
+        for (QAction* action : open->actions())
+            if (action->text() == "Apply as Filter") {
+                chosen = true;
+                action->trigger();
+            }
+        open->close();
+    });
+    emit view->customContextMenuRequested(view->visualRect(view->model()->index(row, 0)).center());
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(Bar()->GetText().toStdString(), expected.str());
+    EXPECT_EQ(Ids(), "1 4 7");
 }

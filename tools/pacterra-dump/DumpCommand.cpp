@@ -10,11 +10,13 @@
 #include "tools/pacterra-dump/FollowCommand.h"
 #include "tools/pacterra-dump/HeadlessCapture.h"
 #include "tools/pacterra-dump/LineSink.h"
+#include "tools/pacterra-dump/StatsCommand.h"
 
 #include <algorithm>
 #include <charconv>
 #include <climits>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <ostream>
 
@@ -23,6 +25,7 @@ const char* const CDumpCommand::kUsage =
     "       pacterra-dump [--filter EXPR] --tree N [--ranges] FILE\n"
     "       pacterra-dump [--filter EXPR] --copy OUT [--format cap|pcap|pcapng] FILE\n"
     "       pacterra-dump --follow tcp|udp,N [--direction ab|ba] FILE\n"
+    "       pacterra-dump [--filter EXPR] --stats KIND [--csv] FILE\n"
     "       pacterra-dump --capture DEVICE -w OUT [--format cap|pcap|pcapng] [--count N] [--seconds S]\n"
     "                     [--buffer MB] [--bpf EXPR] [SWITCHES]\n"
     "       pacterra-dump --stream DEVICE\n"
@@ -53,6 +56,15 @@ const char* const CDumpCommand::kUsage =
     "  --direction ab|ba\n"
     "               with --follow: only the bytes from A to B (ab) or B to A (ba), as they are; missing\n"
     "               bytes are left out and named on standard error\n"
+    "  --stats KIND the statistics of the packets (those matching --filter), rows by frames, most first, as\n"
+    "               aligned text or with --csv as CSV; times in seconds from the first frame of the file, bytes\n"
+    "               as on the wire. KIND is one of:\n"
+    "    hierarchy                          protocol,depth,frames,bytes,end_frames,end_bytes (parents first)\n"
+    "    conv,eth|ipv4|ipv6|tcp|udp         addr_a,port_a,addr_b,port_b,frames,bytes,frames_ab,bytes_ab,\n"
+    "                                       frames_ba,bytes_ba,rel_start,duration\n"
+    "    endpoints,eth|ipv4|ipv6|tcp|udp    addr,port,frames,bytes,tx_frames,tx_bytes,rx_frames,rx_bytes\n"
+    "    io,INTERVAL                        start,frames,bytes per INTERVAL seconds (for example 0.01)\n"
+    "  --csv        with --stats: print CSV\n"
     "  --help       print this text\n"
     "\n"
     "Capture without a window: --capture captures on DEVICE (an Ethernet device such as eth0 or lo) as the\n"
@@ -79,8 +91,9 @@ const char* const CDumpCommand::kUsage =
     "\n"
     "Capturing needs root or the capture rights (cap_net_raw and cap_net_admin) on pacterra-dump.\n"
     "\n"
-    "Exit status: 0 on success, 2 when --filter or --bpf is not a valid expression or --follow does not find\n"
-    "its stream, 1 on any other error (with a one-line message on standard error).\n";
+    "Exit status: 0 on success, 2 when --filter or --bpf is not a valid expression, --follow does not find\n"
+    "its stream or --stats does not know its kind, 1 on any other error (with a one-line message on standard\n"
+    "error).\n";
 
 namespace {
 std::optional<int> parseNumber(const std::string& text)
@@ -118,6 +131,8 @@ struct COptions {
     std::optional<int> direction;
     std::optional<std::string> file;
     std::optional<std::string> filter;
+    std::optional<CStatsRequest> stats;
+    bool csv = false;
 };
 
 // The format of an output: --format, else the extension; standard output is pcap; anything else ".cap".
@@ -177,6 +192,16 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
             options.help = true;
         } else if (arg == "--ranges") {
             options.ranges = true;
+        } else if (arg == "--csv") {
+            options.csv = true;
+        } else if (arg == "--stats") {
+            if (i + 1 == args.size())
+                return fail(arg + " needs a value (see --help)");
+            const std::string& value = args[++i];
+            if (!(options.stats = ParseStatsRequest(value))) {
+                fail("--stats: unknown kind '" + value + "'; the kinds are " + kStatsKinds);
+                return kBadExpression;
+            }
         } else if (const auto sw = std::find_if(switches.begin(), switches.end(),
                                                  [&arg](const CCaptureSwitch& o) { return arg == o.option; });
                    sw != switches.end()) {
@@ -250,9 +275,9 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
     }
     if (options.device) {
         if (options.file || options.tree || options.ranges || options.copy || options.filter || options.follow
-            || options.direction)
-            return fail("--capture takes no capture file to read, nor --tree, --ranges, --copy, --follow or --filter"
-                        " (see --help)");
+            || options.direction || options.stats || options.csv)
+            return fail("--capture takes no capture file to read, nor --tree, --ranges, --copy, --follow, --stats"
+                        " or --filter (see --help)");
         if (options.capture.output.empty())
             return fail("--capture needs -w OUT (see --help)");
         options.capture.format = OutputFormat(options, options.capture.output);
@@ -275,11 +300,16 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
         return fail("--direction goes with --follow (see --help)");
     if (options.follow && (options.tree || options.copy || options.filter))
         return fail("--follow cannot be combined with --tree, --copy or --filter (see --help)");
+    if (options.csv && !options.stats)
+        return fail("--csv goes with --stats (see --help)");
+    if (options.stats && (options.tree || options.copy || options.follow))
+        return fail("--stats cannot be combined with --tree, --copy or --follow (see --help)");
 
-    CDisplayFilter filter;
+    auto compiled = std::make_shared<CDisplayFilter>();
+    const CDisplayFilter& filter = *compiled;
     if (options.filter) {
         CFilterError error;
-        if (!filter.Compile(*options.filter, &error)) {
+        if (!compiled->Compile(*options.filter, &error)) {
             fail("--filter: " + error.message);
             return kBadExpression;
         }
@@ -297,6 +327,8 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
         }
     }
 
+    if (options.stats)
+        return CStatsCommand(m_out, m_err).Run(*doc.GetPacketList(), *options.stats, compiled, options.csv);
     if (options.follow)
         return CFollowCommand(m_out, m_err).Run(*doc.GetPacketList(), *options.follow, options.direction, *options.file);
 

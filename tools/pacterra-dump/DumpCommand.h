@@ -6,6 +6,8 @@
 //   pacterra-dump --copy OUT [--format F] FILE  load and save again, in the format of OUT's extension or F
 //   pacterra-dump --follow tcp|udp,N [--direction ab|ba] FILE
 //                                               a stream's payload in order (CFollowCommand)
+//   pacterra-dump --stats KIND [--csv] FILE     statistics: hierarchy, conversations, endpoints, I/O intervals
+//                                               (CStatsCommand)
 //   pacterra-dump --capture DEVICE -w OUT [--format F] [--count N] [--seconds S] [--buffer MB] [switches]
 //                                               capture without a window (CHeadlessCapture): saved at the
 //                                               end as ".cap", streamed as pcap or pcapng (OUT "-": pcap on
@@ -15,7 +17,7 @@
 //   pacterra-dump --help
 //
 // Every failure is one line on the error stream and exit status 1; an expression given to --filter or --bpf
-// that does not compile, and a stream that --follow does not find, exit with 2.
+// that does not compile, a stream that --follow does not find and a kind --stats does not know exit with 2.
 #include <iosfwd>
 #include <string>
 #include <vector>

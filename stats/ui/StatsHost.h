@@ -1,0 +1,28 @@
+#pragma once
+// IStatsHost: what a statistics window asks of the analyser: the records, the display filter that is applied,
+// whether a capture runs, the file's name, and applying a new display filter.
+#include "framework/String.h"
+
+#include <optional>
+
+class CObList;
+
+class IStatsHost {
+public:
+    virtual ~IStatsHost() = default;
+
+    virtual const CObList& GetPackets() const = 0;
+    // The applied display filter's expression; empty when none is applied.
+    virtual CString GetAppliedFilter() const = 0;
+    virtual bool IsCapturing() const = 0;
+    // The path of the document's file; empty for a capture not saved.
+    virtual CString GetPathName() const = 0;
+    // The name of the file's format ("pcapng"...).
+    virtual CString GetFormatName() const = 0;
+    // The live capture's Captured and Filtered counters and the kernel's drops (none when unknown).
+    virtual int GetCapturedCount() const = 0;
+    virtual int GetFilteredCount() const = 0;
+    virtual std::optional<long long> GetDroppedCount() const = 0;
+    // Puts `expression` in the filter bar and applies it.
+    virtual void ApplyFilter(const CString& expression) = 0;
+};

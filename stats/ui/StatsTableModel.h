@@ -1,0 +1,45 @@
+#pragma once
+// CStatsTableModel: the conversations or the endpoints of one level as a table. Rows come in the order of
+// the command line (frames, most first); texts are built only for the rows shown, from the same cell
+// functions as `pacterra-dump --stats`. kSortRole gives each cell's value, so that a proxy sorts numbers as
+// numbers and addresses by their bytes.
+#include "stats/StatsReport.h"
+
+#include <QAbstractTableModel>
+
+#include <memory>
+
+class CStatsTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    static constexpr int kSortRole = Qt::UserRole + 1;
+
+    enum class Table { Conversations, Endpoints };
+
+    CStatsTableModel(Table table, StatsLevel level, QObject* parent = nullptr);
+
+    // Shows the pass's rows (none: empty).
+    void SetPass(std::shared_ptr<const CStatsPass> pass);
+    Table GetTable() const { return m_table; }
+    StatsLevel GetLevel() const { return m_level; }
+
+    // The row's conversation or endpoint (by the model's row, not the proxy's).
+    const CConversationStats* GetConversation(int row) const;
+    const CEndpointStats* GetEndpoint(int row) const;
+    // The text of a cell, as shown.
+    QString CellText(int row, int column) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    QVariant SortValue(int row, int column) const;
+
+    Table m_table;
+    StatsLevel m_level;
+    std::shared_ptr<const CStatsPass> m_pass;
+    std::vector<CEndpointStats> m_endpoints;
+    std::vector<int> m_order; // model row -> conversation or endpoint
+};
