@@ -14,6 +14,7 @@
 #include "panes/ExplorerTreeCtrl.h"
 #include "panes/PacketExplorerBar.h"
 #include "res/analyser/resource.h"
+#include "streams/ui/FollowStreamDlg.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -29,6 +30,7 @@
 #include <gtest/gtest.h>
 #include <pcap/pcap.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,17 +55,6 @@ std::vector<std::vector<BYTE>> Packets()
         FrameBuilder::Tcp().withMacs(kMacC, kMacA).withIps(kA, kC).withPorts(1025, 80).build(),
     };
 }
-
-// Serves the Follow commands, as the Analyze menu's owner would, and keeps what reached it.
-class CFollowRecordingApp : public CPacterraApp {
-public:
-    CFollowRecordingApp()
-    {
-        OnCommand(ID_ANALYZE_FOLLOW_TCP, [this] { m_followed.push_back(ID_ANALYZE_FOLLOW_TCP); });
-        OnCommand(ID_ANALYZE_FOLLOW_UDP, [this] { m_followed.push_back(ID_ANALYZE_FOLLOW_UDP); });
-    }
-    std::vector<UINT> m_followed;
-};
 
 // The item at "Menu/Item" in the menu, or null.
 QAction* Item(QMenu* menu, const QString& path)
@@ -100,7 +91,7 @@ protected:
     {
         ASSERT_TRUE(m_home.isValid());
         qputenv("XDG_CONFIG_HOME", m_home.path().toLocal8Bit());
-        m_app = std::make_unique<CFollowRecordingApp>();
+        m_app = std::make_unique<CPacterraApp>();
         m_app->m_onViewCreated = [this](CPacterraView* view) { view->GetEngine().SetDeviceListSource(&m_devices); };
         ASSERT_TRUE(m_app->InitInstance());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Frame()));
@@ -149,7 +140,7 @@ protected:
 
     QTemporaryDir m_home;
     CFakeDeviceList m_devices{std::vector<FakeDevice>{{"eth7", "Test adapter"}}};
-    std::unique_ptr<CFollowRecordingApp> m_app;
+    std::unique_ptr<CPacterraApp> m_app;
 };
 }
 
@@ -202,13 +193,30 @@ TEST_F(ContextMenuWindow, ConversationFilterAppliesExactlyThatConversation)
     EXPECT_EQ(Frame()->GetDisplayFilterBar()->GetRecent().first(), BarText());
 }
 
+// The Follow items reach the Analyze commands: each opens the Follow window on the selected packet's stream.
 TEST_F(ContextMenuWindow, FollowRoutesTheAnalyzeCommand)
 {
-    Select(4);
-    Item(RowMenu().get(), "Follow/UDP Stream")->trigger();
-    Select(1);
-    Item(RowMenu().get(), "Follow/TCP Stream")->trigger();
-    EXPECT_EQ(m_app->m_followed, (std::vector<UINT>{ID_ANALYZE_FOLLOW_UDP, ID_ANALYZE_FOLLOW_TCP}));
+    const auto followed = [] {
+        std::vector<CStreamId> ids;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* dlg = qobject_cast<CFollowStreamDlg*>(widget); dlg && dlg->isVisible())
+                ids.push_back(dlg->GetStreamId());
+        return ids;
+    };
+    const struct {
+        int number;
+        const char* item;
+        StreamProtocol protocol;
+    } cases[] = {{4, "Follow/UDP Stream", StreamProtocol::Udp}, {1, "Follow/TCP Stream", StreamProtocol::Tcp}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        Select(c.number);
+        const auto stream = View()->GetSelectedStream(c.protocol);
+        ASSERT_TRUE(stream);
+        Item(RowMenu().get(), c.item)->trigger();
+        const auto ids = followed();
+        EXPECT_NE(std::find(ids.begin(), ids.end(), *stream), ids.end());
+    }
 }
 
 TEST_F(ContextMenuWindow, CopyPutsTheRowAndItsBytesOnTheClipboard)
