@@ -12,6 +12,7 @@
 #include "tools/pacterra-dump/DumpCommand.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
@@ -234,4 +235,24 @@ TEST_F(StatsWindowTest, CapturePropertiesGiveTimesCountsAndRatesOfTheScope)
     EXPECT_EQ(values["Average frames/s"], QStringLiteral("2.7"));
     EXPECT_EQ(values["Average frame size"], QString::number(Bytes({kUdpAB, kUdpBA, kIpv6, kVlan}) / 4.0, 'f', 1));
     EXPECT_EQ(window.CopyText().rfind("property,value\nFile,stats.cap\n", 0), 0u) << window.CopyText();
+}
+
+// Pictures of the windows as a user sees them, for a look at their layout.
+TEST_F(StatsWindowTest, Pictures)
+{
+    const std::pair<CStatsWindow::Kind, const char*> kinds[] = {
+        {CStatsWindow::Kind::Properties, "stats-properties.png"},
+        {CStatsWindow::Kind::Hierarchy, "stats-hierarchy.png"},
+        {CStatsWindow::Kind::Conversations, "stats-conversations.png"},
+        {CStatsWindow::Kind::Endpoints, "stats-endpoints.png"},
+    };
+    QDir().mkpath(PACTERRA_GALLERY_DIR);
+    for (const auto& [kind, name] : kinds) {
+        SCOPED_TRACE(name);
+        CStatsWindow window(kind, &m_host, nullptr);
+        window.show();
+        window.Refresh();
+        ASSERT_TRUE(Finish(window));
+        EXPECT_TRUE(window.grab().save(QDir(PACTERRA_GALLERY_DIR).filePath(name)));
+    }
 }
