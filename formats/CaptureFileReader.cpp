@@ -58,8 +58,12 @@ CCaptureFileReader::CResult CCaptureFileReader::Read(std::FILE* file,
             break;
         }
         CCaptureFrame frame;
-        frame.time.seconds = header->ts.tv_sec;
-        frame.time.nanoseconds = static_cast<std::uint32_t>(header->ts.tv_usec); // nanoseconds at this precision
+        // Nanoseconds at this precision; a damaged record may hold a second or more of them, which counts
+        // towards the seconds so that every later copy of the time says the same.
+        const auto fraction = static_cast<std::uint64_t>(static_cast<std::uint32_t>(header->ts.tv_usec));
+        frame.time.seconds = static_cast<std::int64_t>(header->ts.tv_sec)
+                             + static_cast<std::int64_t>(fraction / 1'000'000'000);
+        frame.time.nanoseconds = static_cast<std::uint32_t>(fraction % 1'000'000'000);
         frame.captured = header->caplen;
         frame.length = header->len;
         frame.data = data;

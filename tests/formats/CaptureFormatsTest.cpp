@@ -147,6 +147,8 @@ TEST(CaptureFormats, ReadsEveryVariantOfBothFormats)
          CaptureBlocks(true).pcapHeader(0xa1b23c4d).pcapRecord(10, 7, a).str(), {{{10, 7}, len(a), a}}},
         {"pcap little-endian nanoseconds",
          CaptureBlocks().pcapHeader(0xa1b23c4d).pcapRecord(10, 123456789, a).str(), {{{10, 123456789}, len(a), a}}},
+        {"pcap nanoseconds of a damaged record past a whole second carry into the seconds",
+         CaptureBlocks().pcapHeader(0xa1b23c4d).pcapRecord(10, 4'100'000'007, a).str(), {{{14, 100'000'007}, len(a), a}}},
         {"pcapng big-endian, two sections, interfaces of both resolutions",
          CaptureBlocks(true)
              .section().interface(1).interface(1, 0, 9)
