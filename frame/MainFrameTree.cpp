@@ -27,7 +27,10 @@ void CMainFrame::BuildPacketTree(int number, const CWordArray& data, const CPact
         doc->AppendStreamItems(tree, position);
     ClearPacketTree();
     CExplorerTreeCtrl* ctrl = m_wndExplorerBar->GetTreeCtrl();
-    ctrl->SetFrame(data);
+    if (doc && position >= 0)
+        ctrl->SetFrame(data, [doc] { return &doc->GetStreamAnalysis(); }, position);
+    else
+        ctrl->SetFrame(data);
     ctrl->setUpdatesEnabled(false);
     std::vector<QTreeWidgetItem*> items(static_cast<std::size_t>(tree.GetCount()), nullptr);
     for (int i = 0; i < tree.GetCount(); ++i) {

@@ -1,6 +1,7 @@
 #include "panes/ExplorerTreeCtrl.h"
 
 #include "decode/FieldByteRange.h"
+#include "filter/FilterFrame.h"
 #include "framework/ui/ControlBar.h"
 #include "framework/ui/FrameWnd.h"
 #include "framework/ui/WindowMessage.h"
@@ -8,6 +9,7 @@
 #include "res/analyser/TreeImages.h"
 #include "res/analyser/resource.h"
 #include "panes/CommandMenu.h"
+#include "streams/StreamAnalysis.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -104,6 +106,8 @@ void CExplorerTreeCtrl::ClearPacket()
 {
     clear();
     m_frame.RemoveAll();
+    m_analysis = {};
+    m_position = -1;
 }
 
 void CExplorerTreeCtrl::OnSelChanged()
@@ -167,7 +171,10 @@ CString CExplorerTreeCtrl::DescribeSelected(bool expression) const
         return {};
     const std::vector<BYTE> bytes = m_frame.ToBytes();
     const int length = static_cast<int>(bytes.size());
-    const CFilterFrame frame(bytes.data(), length, 0, length);
+    CFilterFrame frame(bytes.data(), length, 0, length);
+    if (const CStreamAnalysis* analysis = m_analysis ? m_analysis() : nullptr;
+        analysis && m_position >= 0 && m_position < analysis->GetFrameCount())
+        frame.SetStreamAnalysis(analysis, m_position);
     if (expression)
         return FieldFilterExpression(*field, frame);
     const auto value = ReadFieldValue(*field, frame);

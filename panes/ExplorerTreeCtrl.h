@@ -12,7 +12,10 @@
 #include <QIcon>
 #include <QTreeWidget>
 
+#include <functional>
 #include <vector>
+
+class CStreamAnalysis;
 
 class CFrameWnd;
 class QMenu;
@@ -38,8 +41,15 @@ public:
     // The frame the tree reports to: the main frame of the pane, docked or floating.
     CFrameWnd* GetReportFrame() const;
 
-    // The frame the tree decodes, one element per byte: the selected field's range is read from it.
-    void SetFrame(const CWordArray& frame) { m_frame = frame; }
+    // The frame the tree decodes, one element per byte: the selected field's range is read from it. The
+    // stream fields read the analysis `analysis` gives (asked when needed, as it grows) at `position`.
+    using AnalysisSource = std::function<const CStreamAnalysis*()>;
+    void SetFrame(const CWordArray& frame, AnalysisSource analysis = {}, int position = -1)
+    {
+        m_frame = frame;
+        m_analysis = std::move(analysis);
+        m_position = position;
+    }
 
     // The display filter field an item stands for (set where the tree is built), or null.
     static void SetItemField(QTreeWidgetItem* item, const CFilterField* field);
@@ -70,4 +80,6 @@ private:
     COLORREF m_clrText = RGB(0, 0, 0);
     UINT m_nId = 0;
     CWordArray m_frame;
+    AnalysisSource m_analysis;
+    int m_position = -1;
 };

@@ -273,6 +273,9 @@ TEST_F(ContextMenuWindow, TreeItemsFilterAndCopyTheFieldsValueOnThePacket)
         {"IP Header", "Destination address", "ip.dst", "ip.dst == 10.0.0.2"},
         {"TCP Header", "Source Port", "tcp.srcport", "tcp.srcport == 1025"},
         {"Flags", "ACK", "tcp.flags.ack", "tcp.flags.ack == 1"},
+        // Read from the stream analysis beside the records.
+        {"TCP Header", "Stream index", "tcp.stream", "tcp.stream == 0"},
+        {"SEQ/ACK analysis", "Relative sequence number", "tcp.seq_rel", "tcp.seq_rel == 1"},
         // Protocol nodes: the word alone.
         {"", "TCP Header", "tcp", "tcp"},
         {"", "Ethernet Header", "eth", "eth"},
