@@ -11,5 +11,5 @@ size=${3:-64}
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPACTERRA_BENCH=ON -DPACTERRA_TESTS=OFF >/dev/null
 cmake --build build/bench --target stream_bench pacterra_framegen pacterra-dump
 build/bench/bench/stream_bench --framegen "$PWD/build/bench/bench/pacterra_framegen" \
-  --dump "$PWD/build/bench/tools/pacterra-dump/pacterra-dump" --size "$size" --seconds "$seconds" --steps "$steps" \
+  --dump "$PWD/build/bench/app/pacterra-dump" --size "$size" --seconds "$seconds" --steps "$steps" \
   --dir "${TMPDIR:-/tmp}"
