@@ -73,6 +73,11 @@ public:
         QFile::remove(file);
         QProcess dump;
         dump.start(m_options.dump, {"--capture", m_veth.capture, "-w", file, "--keep-others"});
+        // Until it has started the program is not yet running, and the probes below would not be sent.
+        if (!dump.waitForStarted(30000)) {
+            std::fprintf(stderr, "pacterra-dump: %s\n", qPrintable(dump.errorString()));
+            return trial;
+        }
         // Probe until frames reach the file: the capture is running then.
         quint64 probes = 0;
         for (int i = 0; i < 50 && probes == 0 && dump.state() == QProcess::Running; ++i) {
