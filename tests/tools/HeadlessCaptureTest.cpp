@@ -427,15 +427,17 @@ TEST_F(HeadlessCapture, TheStreamedFileIsWholeAfterSigterm)
 }
 
 // A full disk (a file-size limit, with SIGXFSZ ignored, in the program's own process) ends the run with a
-// message; the frames written before it are whole.
+// message; the frames written before it are whole. Only our small datagrams are taken: a large frame of another
+// test on loopback could fill the limit on its own and leave no whole frame to check.
 TEST_F(HeadlessCapture, AFullDiskEndsTheStreamWithTheFramesBeforeItWhole)
 {
+    const QString ours = QString("udp dst port %1").arg(m_sender.Port());
     for (const char* name : {"full.pcap", "full.pcapng"}) {
         SCOPED_TRACE(name);
         const QString out = m_dir.filePath(name);
         QProcess process;
         FileSizeLimit::ForProcess(process, 20000);
-        process.start(PACTERRA_DUMP_PATH, {"--capture", "lo", "-w", out, "--seconds", "600"});
+        process.start(PACTERRA_DUMP_PATH, {"--capture", "lo", "-w", out, "--seconds", "600", "--bpf", ours});
         ASSERT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, kGenerous));
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), 1);
@@ -447,6 +449,7 @@ TEST_F(HeadlessCapture, AFullDiskEndsTheStreamWithTheFramesBeforeItWhole)
         ASSERT_TRUE(doc.OnOpenDocument(CString(out.toStdString())));
         EXPECT_TRUE(recorder.m_texts.empty()) << "no torn record: " << (recorder.m_texts.empty() ? "" : recorder.m_texts[0].str());
         EXPECT_GT(doc.GetPacketList()->GetCount(), 0);
+        EXPECT_EQ(static_cast<int>(OurSequences(doc).size()), doc.GetPacketList()->GetCount());
         // The frames of the hand-over that met the full disk were counted but could not be written.
         EXPECT_GE(CounterOf(process.readAllStandardOutput().toStdString(), "Captured"), doc.GetPacketList()->GetCount());
     }
