@@ -31,11 +31,13 @@ void CStatsTableModel::SetPass(std::shared_ptr<const CStatsPass> pass)
 {
     beginResetModel();
     m_pass = std::move(pass);
+    m_conversations.clear();
     m_endpoints.clear();
     m_order.clear();
     if (m_pass) {
         if (m_table == Table::Conversations) {
-            m_order = SortedConversations(*m_pass, m_level);
+            m_conversations = m_pass->GetConversations(m_level);
+            m_order = SortedConversations(m_conversations);
         } else {
             m_endpoints = m_pass->GetEndpoints(m_level);
             m_order = SortedEndpoints(m_endpoints);
@@ -48,7 +50,7 @@ const CConversationStats* CStatsTableModel::GetConversation(int row) const
 {
     if (m_table != Table::Conversations || row < 0 || row >= rowCount())
         return nullptr;
-    return &m_pass->GetConversations(m_level)[static_cast<std::size_t>(m_order[static_cast<std::size_t>(row)])];
+    return &m_conversations[static_cast<std::size_t>(m_order[static_cast<std::size_t>(row)])];
 }
 
 const CEndpointStats* CStatsTableModel::GetEndpoint(int row) const

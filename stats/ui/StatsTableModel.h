@@ -40,6 +40,7 @@ private:
     Table m_table;
     StatsLevel m_level;
     std::shared_ptr<const CStatsPass> m_pass;
+    std::vector<CConversationStats> m_conversations;
     std::vector<CEndpointStats> m_endpoints;
     std::vector<int> m_order; // model row -> conversation or endpoint
 };
