@@ -130,7 +130,7 @@ void CStatsWindow::BuildTables()
     for (StatsLevel level : kLevels) {
         const auto i = static_cast<std::size_t>(level);
         m_models[i] = new CStatsTableModel(table, level, this);
-        auto* proxy = new QSortFilterProxyModel(this);
+        auto* proxy = new CStatsSortProxy(this);
         proxy->setSourceModel(m_models[i]);
         proxy->setSortRole(CStatsTableModel::kSortRole);
         auto* view = new QTableView(m_tabs);
@@ -142,6 +142,8 @@ void CStatsWindow::BuildTables()
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
         view->verticalHeader()->hide();
         view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+        // Column widths from the rows shown and the first hundred (the most frames), not from every row.
+        view->horizontalHeader()->setResizeContentsPrecision(100);
         view->setWordWrap(false);
         view->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(view, &QWidget::customContextMenuRequested, this,
@@ -250,8 +252,13 @@ void CStatsWindow::OnPoll()
         m_running.reset();
         return;
     }
-    m_pass = std::move(m_running);
-    m_filterText = m_runningFilter;
+    ShowPass(std::move(m_running), m_runningFilter);
+}
+
+void CStatsWindow::ShowPass(std::shared_ptr<const CStatsPass> pass, std::string filterText)
+{
+    m_pass = std::move(pass);
+    m_filterText = std::move(filterText);
     m_state->setText(QStringLiteral("%1 frames").arg(m_pass->GetScope().frames));
     ShowPass();
 }

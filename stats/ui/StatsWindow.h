@@ -42,6 +42,8 @@ public:
     bool IsComputing() const { return m_worker.joinable(); }
     // The last finished pass, or none.
     std::shared_ptr<const CStatsPass> GetPass() const { return m_pass; }
+    // Shows a finished pass (what a refresh ends with); `filterText` is the expression that limited it.
+    void ShowPass(std::shared_ptr<const CStatsPass> pass, std::string filterText);
     // What Copy puts on the clipboard.
     std::string CopyText() const;
     // The conversation or endpoint tables by level, and the hierarchy tree; for tests.

@@ -153,6 +153,36 @@ TEST_F(StatsWindowTest, ColumnsSortByTheirValuesNotTheirTexts)
     EXPECT_EQ(cell(0, kConvAddressA), QStringLiteral("172.16.0.1"));
 }
 
+// Every column of every table, both ways: the rows come in the order of their sort values.
+TEST_F(StatsWindowTest, EveryColumnSortsInTheOrderOfItsValues)
+{
+    for (const auto kind : {CStatsWindow::Kind::Conversations, CStatsWindow::Kind::Endpoints}) {
+        CStatsWindow window(kind, &m_host, nullptr);
+        window.Refresh();
+        ASSERT_TRUE(Finish(window));
+        for (StatsLevel level : kLevels) {
+            QTableView* view = window.GetTableView(level);
+            const QAbstractItemModel* model = view->model();
+            for (int column = 0; column < model->columnCount(); ++column) {
+                for (const auto order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+                    SCOPED_TRACE(testing::Message() << LevelWord(level) << " column " << column << " order " << order);
+                    view->sortByColumn(column, order);
+                    for (int row = 1; row < model->rowCount(); ++row) {
+                        const QVariant before = model->index(row - 1, column).data(CStatsTableModel::kSortRole);
+                        const QVariant after = model->index(row, column).data(CStatsTableModel::kSortRole);
+                        const auto comparison = QVariant::compare(before, after);
+                        const auto wrong = order == Qt::AscendingOrder ? QPartialOrdering::Greater
+                                                                       : QPartialOrdering::Less;
+                        EXPECT_NE(comparison, wrong) << before.toString().toStdString() << " before "
+                                                     << after.toString().toStdString();
+                        EXPECT_NE(comparison, QPartialOrdering::Unordered);
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST_F(StatsWindowTest, ApplyAsFilterSelectsExactlyTheConversationsFrames)
 {
     // XXX: the display filter's address and port fields do not step over VLAN tags nor read IPv6 yet, so the
