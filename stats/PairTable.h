@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace stats_detail {
@@ -44,6 +45,27 @@ std::uint32_t HashBytes(const BYTE* bytes)
 template <typename Row>
 class CChunkedRows {
 public:
+    CChunkedRows() = default;
+    CChunkedRows(const CChunkedRows& other) : m_size(other.m_size)
+    {
+        for (std::size_t first = 0; first < m_size; first += kMask + 1) {
+            m_chunks.push_back(std::make_unique_for_overwrite<Row[]>(kMask + 1));
+            const Row* from = other.m_chunks[first >> kShift].get();
+            std::copy(from, from + std::min(kMask + 1, m_size - first), m_chunks.back().get());
+        }
+    }
+    CChunkedRows& operator=(const CChunkedRows& other)
+    {
+        if (this != &other) {
+            CChunkedRows copy(other);
+            std::swap(m_chunks, copy.m_chunks);
+            std::swap(m_size, copy.m_size);
+        }
+        return *this;
+    }
+    CChunkedRows(CChunkedRows&&) noexcept = default;
+    CChunkedRows& operator=(CChunkedRows&&) noexcept = default;
+
     std::size_t size() const { return m_size; }
     Row& operator[](std::size_t i) { return m_chunks[i >> kShift][i & kMask]; }
     const Row& operator[](std::size_t i) const { return m_chunks[i >> kShift][i & kMask]; }
