@@ -110,7 +110,7 @@ CStatsWindow::CStatsWindow(Kind kind, IStatsHost* host, QWidget* parent)
     m_live->setInterval(1000);
     connect(m_live, &QTimer::timeout, this, [this] {
         if (isVisible() && m_host->IsCapturing() && !IsComputing())
-            Refresh();
+            Refresh(true);
     });
     m_live->start();
     resize(kind == Kind::Conversations ? 1100 : 760, kind == Kind::Properties ? 420 : 480);
@@ -130,7 +130,7 @@ void CStatsWindow::BuildTables()
     for (StatsLevel level : kLevels) {
         const auto i = static_cast<std::size_t>(level);
         m_models[i] = new CStatsTableModel(table, level, this);
-        auto* proxy = new QSortFilterProxyModel(this);
+        auto* proxy = new CStatsSortProxy(this);
         proxy->setSourceModel(m_models[i]);
         proxy->setSortRole(CStatsTableModel::kSortRole);
         auto* view = new QTableView(m_tabs);
@@ -142,6 +142,8 @@ void CStatsWindow::BuildTables()
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
         view->verticalHeader()->hide();
         view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+        // Column widths from the rows shown and the first hundred (the most frames), not from every row.
+        view->horizontalHeader()->setResizeContentsPrecision(100);
         view->setWordWrap(false);
         view->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(view, &QWidget::customContextMenuRequested, this,
@@ -184,7 +186,24 @@ void CStatsWindow::UpdateTitle()
     m_limit->setToolTip(applied ? Q(m_host->GetAppliedFilter().str()) : QStringLiteral("No display filter is applied"));
 }
 
-void CStatsWindow::Refresh()
+CStatsWindow::CRecordMarks CStatsWindow::MarksOf(const IFrameSource& source, int count)
+{
+    CRecordMarks marks;
+    for (int position : {0, count - 1}) {
+        if (position < 0)
+            break;
+        CRecordMark& mark = marks.emplace_back();
+        std::vector<BYTE> scratch;
+        const auto bytes = source.GetBytes(position, scratch);
+        mark.bytes.assign(bytes.begin(), bytes.end());
+        mark.time = source.GetTime(position);
+        mark.number = source.GetNumber(position);
+        mark.wireLength = source.GetWireLength(position);
+    }
+    return marks;
+}
+
+void CStatsWindow::Refresh(bool extend)
 {
     CancelPass();
     CStatsOptions options;
@@ -200,20 +219,31 @@ void CStatsWindow::Refresh()
     }
     auto source = std::make_shared<CPacketListSource>(CPacketListSource::Snapshot(m_host->GetPackets()));
     m_runningCount = source->GetFrameCount();
+    m_runningMarks = MarksOf(*source, m_runningCount);
+    // The shown pass goes on only over the same records in the same scope: a list that was replaced (a new
+    // capture, another file) or shrank starts again from its first record.
+    std::shared_ptr<const CStatsPass> base;
+    if (extend && m_pass && !m_marks.empty() && m_filterText == m_runningFilter
+        && m_pass->GetFrameCount() <= m_runningCount && MarksOf(*source, m_pass->GetFrameCount()) == m_marks)
+        base = m_pass;
+    const int start = base ? base->GetFrameCount() : 0;
     m_running = std::make_shared<CStatsPass>(options);
     m_stop = false;
-    m_done = 0;
+    m_done = start;
     m_finished = false;
-    const bool showProgress = m_runningCount > kProgressFrom;
-    m_progress->setRange(0, std::max(1, m_runningCount));
-    m_progress->setValue(0);
+    const bool showProgress = m_runningCount - start > kProgressFrom;
+    m_progress->setRange(start, std::max(start + 1, m_runningCount));
+    m_progress->setValue(start);
     m_progress->setVisible(showProgress);
     m_cancel->setVisible(showProgress);
     m_state->setVisible(!showProgress);
     m_state->setText(QStringLiteral("Computing\u2026"));
     auto pass = m_running;
     const int count = m_runningCount;
-    m_worker = std::thread([this, pass, source, count] {
+    m_worker = std::thread([this, pass, base, source, count] {
+        // The copy is read from the shown pass, which the window's thread only reads meanwhile.
+        if (base)
+            *pass = *base;
         pass->Update(*source, count, &m_stop, &m_done);
         m_finished = true;
     });
@@ -250,8 +280,15 @@ void CStatsWindow::OnPoll()
         m_running.reset();
         return;
     }
-    m_pass = std::move(m_running);
-    m_filterText = m_runningFilter;
+    ShowPass(std::move(m_running), m_runningFilter);
+    m_marks = std::move(m_runningMarks);
+}
+
+void CStatsWindow::ShowPass(std::shared_ptr<const CStatsPass> pass, std::string filterText)
+{
+    m_pass = std::move(pass);
+    m_filterText = std::move(filterText);
+    m_marks.clear();
     m_state->setText(QStringLiteral("%1 frames").arg(m_pass->GetScope().frames));
     ShowPass();
 }

@@ -35,13 +35,17 @@ public:
     ~CStatsWindow() override;
 
     Kind GetKind() const { return m_kind; }
-    // Starts a new pass (a running one is cancelled first).
-    void Refresh();
+    // Starts a new pass (a running one is cancelled first). `extend`: when the records the shown pass counted
+    // are still the first ones (a running capture only appends) and the scope is the same, the new pass
+    // starts from a copy of the shown one and reads only the records added since.
+    void Refresh(bool extend = false);
     // Stops a running pass and waits for its thread: before the records it reads go away.
     void CancelPass();
     bool IsComputing() const { return m_worker.joinable(); }
     // The last finished pass, or none.
     std::shared_ptr<const CStatsPass> GetPass() const { return m_pass; }
+    // Shows a finished pass (what a refresh ends with); `filterText` is the expression that limited it.
+    void ShowPass(std::shared_ptr<const CStatsPass> pass, std::string filterText);
     // What Copy puts on the clipboard.
     std::string CopyText() const;
     // The conversation or endpoint tables by level, and the hierarchy tree; for tests.
@@ -82,12 +86,25 @@ private:
     QTimer* m_poll = nullptr;
     QTimer* m_live = nullptr;
 
+    // The first and the last record a pass counted, to know them again in a later list.
+    struct CRecordMark {
+        std::vector<BYTE> bytes;
+        CFrameTime time;
+        int number = 0;
+        int wireLength = 0;
+        friend bool operator==(const CRecordMark&, const CRecordMark&) = default;
+    };
+    using CRecordMarks = std::vector<CRecordMark>;
+    static CRecordMarks MarksOf(const IFrameSource& source, int count);
+
     std::shared_ptr<const CStatsPass> m_pass; // shown
     std::string m_filterText;                 // of the shown pass; empty: none
+    CRecordMarks m_marks;                     // of the shown pass's records; empty: not known
     // The running pass: its thread, what it reads, and how it tells.
     std::thread m_worker;
     std::shared_ptr<CStatsPass> m_running;
     std::string m_runningFilter;
+    CRecordMarks m_runningMarks;
     int m_runningCount = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_done{0};
