@@ -41,6 +41,9 @@ public:
     // Whether a frame seen through its first `reach` bytes may have headers beyond them.
     static bool NeedsMore(const CFilterFrame& frame, int reach);
 
+    // Whether the expression reads a field of the stream analysis (stream numbers, the TCP analysis).
+    bool ReadsStreamAnalysis() const;
+
     bool Matches(const CFilterFrame& frame) const;
     bool Matches(const BYTE* bytes, int captured, int number, int wireLength) const;
     // A stored record: its number, wire length and bytes (one per element); with the analysis of its
