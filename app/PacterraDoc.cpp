@@ -5,8 +5,33 @@
 #include "streams/StreamAnalysis.h"
 #include "streams/StreamTree.h"
 
+#include <QObject>
+
+#include <algorithm>
+#include <atomic>
 #include <memory>
 #include <new>
+#include <thread>
+
+// A stream analysis pass over the records there were when it started, on a thread of its own. It reads the
+// records through a snapshot of the list, since a live capture may append to the list (and so move its
+// storage) meanwhile; the records themselves stay until StopStreamPass has joined it.
+struct CPacterraDoc::CStreamPass {
+    CStreamPass(std::unique_ptr<CStreamAnalysis> analysis, CPacketListSource source)
+        : analysis(std::move(analysis)), source(std::move(source)), count(this->source.GetFrameCount()),
+          done(this->analysis->GetFrameCount())
+    {
+    }
+
+    std::unique_ptr<CStreamAnalysis> analysis;
+    CPacketListSource source;
+    int count = 0;
+    std::atomic<int> done{0};
+    std::atomic<bool> stop{false};
+    std::thread worker;
+};
+
+CPacterraDoc::CPacterraDoc() : m_pPassEnded(std::make_unique<QObject>()) {}
 
 CPacterraDoc::~CPacterraDoc()
 {
@@ -48,6 +73,7 @@ bool CPacterraDoc::GetPacketData(int number, CWordArray* target) const
 void CPacterraDoc::RemoveAllPackets()
 {
     UpdateAllViews(nullptr, kHintDeletingContents);
+    StopStreamPass();
     m_index.Clear();
     m_pStreams.reset();
     for (int n = m_packets.GetCount(); n > 0; --n)
@@ -57,6 +83,7 @@ void CPacterraDoc::RemoveAllPackets()
 
 const CStreamAnalysis& CPacterraDoc::GetStreamAnalysis() const
 {
+    AdoptStreamPass(true);
     if (!m_pStreams)
         m_pStreams = std::make_unique<CStreamAnalysis>();
     if (m_pStreams->GetFrameCount() != m_packets.GetCount())
@@ -64,9 +91,92 @@ const CStreamAnalysis& CPacterraDoc::GetStreamAnalysis() const
     return *m_pStreams;
 }
 
-void CPacterraDoc::AppendStreamItems(CPacketTree& tree, int position) const
+const CStreamAnalysis* CPacterraDoc::GetReadyStreamAnalysis() const
 {
-    ::AppendStreamItems(tree, GetStreamAnalysis(), position, [this](int at) {
+    if (m_pPass)
+        return nullptr;
+    // Once out, the analysis is extended here whatever the count (a running capture only appends batches).
+    if (m_pStreams) {
+        if (m_pStreams->GetFrameCount() != m_packets.GetCount())
+            m_pStreams->Update(m_source);
+        return m_pStreams.get();
+    }
+    if (m_packets.GetCount() <= m_backgroundPassFrom)
+        return &GetStreamAnalysis();
+    StartStreamPass(std::make_unique<CStreamAnalysis>());
+    return nullptr;
+}
+
+bool CPacterraDoc::GetStreamPassProgress(int& done, int& count) const
+{
+    if (!m_pPass)
+        return false;
+    done = m_pPass->done.load();
+    count = m_pPass->count;
+    return true;
+}
+
+void CPacterraDoc::StartStreamPass(std::unique_ptr<CStreamAnalysis> analysis) const
+{
+    auto pass = std::make_unique<CStreamPass>(std::move(analysis), CPacketListSource::Snapshot(m_packets));
+    CStreamPass* p = pass.get();
+    QObject* ended = m_pPassEnded.get();
+    pass->worker = std::thread([this, p, ended] {
+        // In slices, so that progress shows and a stop is heard.
+        constexpr int kSlice = 1 << 16;
+        for (int at = p->done; at < p->count && !p->stop;) {
+            at = std::min(p->count, at + kSlice);
+            p->analysis->Update(p->source, at);
+            p->done = at;
+        }
+        QMetaObject::invokeMethod(ended, [this] { OnStreamPassEnded(); }, Qt::QueuedConnection);
+    });
+    m_pPass = std::move(pass);
+}
+
+bool CPacterraDoc::AdoptStreamPass(bool wait) const
+{
+    if (!m_pPass || (!wait && m_pPass->done < m_pPass->count))
+        return false;
+    m_pPass->worker.join();
+    m_pStreams = std::move(m_pPass->analysis);
+    m_pPass.reset();
+    return true;
+}
+
+void CPacterraDoc::OnStreamPassEnded() const
+{
+    // A wait for the analysis may have taken the pass over already (the views hear of it all the same), or
+    // this is the word of a stopped pass while a new one runs.
+    const bool adopted = AdoptStreamPass(false);
+    if (m_pPass)
+        return;
+    // Records that arrived during the pass: many go to another pass (the analysis is not out yet), a few are
+    // analysed here.
+    if (adopted && m_packets.GetCount() - m_pStreams->GetFrameCount() > m_backgroundPassFrom) {
+        StartStreamPass(std::move(m_pStreams));
+        return;
+    }
+    if (!GetReadyStreamAnalysis())
+        return;
+    // The document is never const where it has views; only the pass's callers see it so.
+    const_cast<CPacterraDoc*>(this)->UpdateAllViews(nullptr, kHintStreamsReady);
+}
+
+void CPacterraDoc::StopStreamPass()
+{
+    if (!m_pPass)
+        return;
+    m_pPass->stop = true;
+    m_pPass->worker.join();
+    m_pPass.reset();
+}
+
+void CPacterraDoc::AppendStreamItems(CPacketTree& tree, int position, const CStreamAnalysis* analysis) const
+{
+    if (!analysis)
+        return;
+    ::AppendStreamItems(tree, *analysis, position, [this](int at) {
         const auto* record = static_cast<const CPacketObj*>(m_packets.GetAtIndex(at));
         return record ? record->GetId() : at + 1;
     });

@@ -17,12 +17,13 @@
 #include <vector>
 
 class CByteSink;
+class QObject;
 class CPacketObj;
 class CPacketTree;
 
 class CPacterraDoc : public CDocument {
 public:
-    CPacterraDoc() = default;
+    CPacterraDoc();
     ~CPacterraDoc() override;
     CPacterraDoc(const CPacterraDoc&) = delete;
     CPacterraDoc& operator=(const CPacterraDoc&) = delete;
@@ -39,14 +40,29 @@ public:
     const CPacketObj* FindPacket(int number) const { return m_index.Find(number); }
     void RemoveAllPackets();
     const CObList* GetPacketList() const { return &m_packets; }
-    // The stream numbers and TCP analysis of the records, by position in the list. It catches up with the
-    // records appended since the last call (a load, a live batch) before it answers, and starts again when
-    // the records are removed.
+    // The stream numbers and TCP analysis of the records, by position in the list, up to date with every
+    // record: it waits for a pass under way and analyses what is left on this thread before it answers. For
+    // what cannot do without (the command line, a display filter that reads stream fields). It starts again
+    // when the records are removed.
     const CStreamAnalysis& GetStreamAnalysis() const;
+    // The same without waiting long, for the window: a few new records (a live batch) are analysed at once,
+    // but while more than GetBackgroundPassFrom() records were never analysed it gives null, and a pass runs
+    // over them on a thread of its own; the views hear kHintStreamsReady once it is done.
+    const CStreamAnalysis* GetReadyStreamAnalysis() const;
+    // While a pass runs off this thread: the records it has analysed and the count it runs to.
+    bool GetStreamPassProgress(int& done, int& count) const;
+    static constexpr long kHintStreamsReady = 0x5354;
+    int GetBackgroundPassFrom() const { return m_backgroundPassFrom; }
+    void SetBackgroundPassFrom(int records) { m_backgroundPassFrom = records; }
     // The records as the stream passes read them.
     const IFrameSource& GetFrameSource() const { return m_source; }
-    // Adds the stream items of the record at `position` to its explorer tree (frames named by number).
-    void AppendStreamItems(CPacketTree& tree, int position) const;
+    // Adds the stream items of the record at `position` to its explorer tree (frames named by number), from
+    // GetStreamAnalysis(), or from `analysis` (none when null).
+    void AppendStreamItems(CPacketTree& tree, int position) const
+    {
+        AppendStreamItems(tree, position, &GetStreamAnalysis());
+    }
+    void AppendStreamItems(CPacketTree& tree, int position, const CStreamAnalysis* analysis) const;
 
     // Byte ranges of the explorer tree's items (PacterraDocRanges.cpp), for the packet that the top-level text
     // numbers; a number the document does not hold, or a packet without bytes, gives 0.
@@ -89,7 +105,14 @@ protected:
     void SaveContents(QIODevice& file) override;
 
 private:
+    struct CStreamPass;
+
     void IndexPackets();
+    void StartStreamPass(std::unique_ptr<CStreamAnalysis> analysis) const;
+    // Takes over the analysis of a pass that has ended (waiting for it when `wait`); false when none ran.
+    bool AdoptStreamPass(bool wait) const;
+    void OnStreamPassEnded() const;
+    void StopStreamPass();
 
     CObList m_packets{10};
     // The frame bytes of every record; freed with the records.
@@ -101,6 +124,12 @@ private:
     // The day of records without a full time: the modification time of the ".cap" file they came from.
     std::optional<std::time_t> m_recordDay;
     CPacketListSource m_source{m_packets};
-    // Extended on demand: the records only grow between removals.
+    // Extended on demand: the records only grow between removals. Windows hold on to it, so only this thread
+    // extends it once it is out; until then a pass off this thread may own it (m_pPass), and this is null.
     mutable std::unique_ptr<CStreamAnalysis> m_pStreams;
+    mutable std::unique_ptr<CStreamPass> m_pPass;
+    // The pass's word that it has ended comes through this thread's event loop, to this object; deleted with
+    // the document, so that no word arrives for a document that is gone.
+    std::unique_ptr<QObject> m_pPassEnded;
+    int m_backgroundPassFrom = 50'000;
 };

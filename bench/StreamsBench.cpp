@@ -2,6 +2,7 @@
 // retransmissions and reordering, as one pass over a loaded file; and following a 100 MB stream to its first
 // screen. Goals on one core: the pass within 1 s, the first screen within 0.5 s.
 #include "FrameBuilder.h"
+#include "LargeStream.h"
 #include "streams/FollowText.h"
 #include "streams/StreamAnalysis.h"
 
@@ -118,33 +119,11 @@ void BM_NumberAndAnalyse(benchmark::State& state)
 }
 BENCHMARK(BM_NumberAndAnalyse)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// 100 MB from the client in full-sized segments, each acknowledged; after the pass (which runs when the file is
-// opened), following it builds the chunks and the first screen of text in each form.
+// The 100 MB stream of LargeStream.h: after the pass (which runs when the file is opened), following it builds
+// the chunks and the first screen of text in each form.
 void BM_FollowFirstScreen(benchmark::State& state)
 {
-    static const auto prepared = [] {
-        auto source = std::make_unique<CMemoryFrameSource>();
-        constexpr int kSegment = 1448;
-        constexpr int kSegments = 100 * 1024 * 1024 / kSegment + 1;
-        std::string text;
-        for (int i = 0; text.size() < kSegment; ++i)
-            text += "line " + std::to_string(i) + " of the transfer\tpadding text\r\n";
-        text.resize(kSegment);
-        const DWORD isn = 0xFFFF0000; // wraps past 2^32 early on
-        source->Add(FrameBuilder::Tcp().withTcpFlags(0x02).withSeqAck(isn, 0).build());
-        source->Add(FrameBuilder::Tcp().withIps({10, 0, 0, 1}, {192, 168, 1, 10}).withPorts(80, 49152)
-                        .withTcpFlags(0x12).withSeqAck(7, isn + 1).build());
-        for (int i = 0; i < kSegments; ++i) {
-            const DWORD seq = isn + 1 + static_cast<DWORD>(i) * kSegment;
-            source->Add(FrameBuilder::Tcp().withTcpFlags(0x18).withSeqAck(seq, 8).withPayload(text).build());
-            if (i % 2)
-                source->Add(FrameBuilder::Tcp().withIps({10, 0, 0, 1}, {192, 168, 1, 10}).withPorts(80, 49152)
-                                .withTcpFlags(0x10).withSeqAck(8, seq + kSegment).build());
-        }
-        auto analysis = std::make_unique<CStreamAnalysis>();
-        analysis->Update(*source);
-        return std::make_pair(std::move(source), std::move(analysis));
-    }();
+    const bench::LargeStream& prepared = bench::largeStream();
     const auto format = static_cast<FollowFormat>(state.range(0));
     std::uint64_t bytes = 0;
     for (auto _ : state) {

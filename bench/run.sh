@@ -26,7 +26,9 @@ for name in "${names[@]}"; do
       # With a display filter that every frame passes, judged as the rows arrive.
       build/bench/bench/analyser_capture_bench --framegen "$PWD/build/bench/bench/pacterra_framegen" --size 64 \
         --filter 'not arp and frame.len >= 60' ;;
-    streams) taskset -c 0 build/bench/bench/bench_streams ;;
+    streams)
+      taskset -c 0 build/bench/bench/bench_streams
+      QT_QPA_PLATFORM=offscreen taskset -c 0 build/bench/bench/follow_window_bench ;;
     stats)
       taskset -c 0 build/bench/bench/bench_stats
       QT_QPA_PLATFORM=offscreen taskset -c 0 build/bench/bench/stats_window_bench ;;

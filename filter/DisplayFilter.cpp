@@ -1,9 +1,16 @@
 #include "filter/DisplayFilter.h"
 
 #include "app/PacketObj.h"
+#include "filter/StreamFields.h"
 
 #include <algorithm>
 #include <functional>
+
+bool CDisplayFilter::ReadsStreamAnalysis() const
+{
+    return std::any_of(m_nodes.begin(), m_nodes.end(),
+                       [](const Node& node) { return node.field && streamfield::IsStreamField(*node.field); });
+}
 
 bool CDisplayFilter::Matches(const CFilterFrame& frame) const
 {

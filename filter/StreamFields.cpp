@@ -1,5 +1,6 @@
 #include "filter/StreamFields.h"
 
+#include "filter/FilterFields.h"
 #include "streams/StreamAnalysis.h"
 
 namespace streamfield {
@@ -20,6 +21,13 @@ Value Stream(const CFilterFrame& frame, StreamProtocol protocol)
     const auto id = streams->GetStream(frame.GetPosition());
     return id && id->protocol == protocol ? Value(static_cast<std::uint64_t>(id->index)) : std::nullopt;
 }
+}
+
+bool IsStreamField(const CFilterField& field)
+{
+    // Every flag is one of the analysis' flags.
+    return field.kind == FilterValueKind::Flag || field.read == TcpStream || field.read == UdpStream
+           || field.read == SeqRel || field.read == AckRel || field.read == AckRtt;
 }
 
 Value TcpStream(const CFilterFrame& frame, int)

@@ -8,8 +8,13 @@
 #include <cstdint>
 #include <optional>
 
+struct CFilterField;
+
 namespace streamfield {
 using Value = std::optional<std::uint64_t>;
+
+// Whether the field is read from the stream analysis.
+bool IsStreamField(const CFilterField& field);
 
 Value TcpStream(const CFilterFrame& frame, int);
 Value UdpStream(const CFilterFrame& frame, int);

@@ -24,11 +24,11 @@ void CMainFrame::BuildPacketTree(int number, const CWordArray& data, const CPact
     CPacketTree tree;
     ::BuildPacketTree(number, data, tree);
     if (doc && position >= 0)
-        doc->AppendStreamItems(tree, position);
+        doc->AppendStreamItems(tree, position, doc->GetReadyStreamAnalysis());
     ClearPacketTree();
     CExplorerTreeCtrl* ctrl = m_wndExplorerBar->GetTreeCtrl();
     if (doc && position >= 0)
-        ctrl->SetFrame(data, [doc] { return &doc->GetStreamAnalysis(); }, position);
+        ctrl->SetFrame(data, [doc] { return doc->GetReadyStreamAnalysis(); }, position);
     else
         ctrl->SetFrame(data);
     ctrl->setUpdatesEnabled(false);

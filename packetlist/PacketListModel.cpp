@@ -63,7 +63,8 @@ void CPacketListModel::JudgeNewRows()
 bool CPacketListModel::RowMatches(const CDisplayFilter& filter, int row) const
 {
     if (const CPacketObj* packet = m_rows[static_cast<std::size_t>(row)])
-        return filter.Matches(*packet, m_pDoc && filter.UsesStreamAnalysis() ? &m_pDoc->GetStreamAnalysis() : nullptr,
+        // Only a filter that reads stream fields waits for the analysis.
+        return filter.Matches(*packet, m_pDoc && filter.ReadsStreamAnalysis() ? &m_pDoc->GetStreamAnalysis() : nullptr,
                               GetRecordPosition(row));
     // A row without a record has its number and wire length only.
     const Unstored& u = m_unstored.at(row);
@@ -181,6 +182,11 @@ void CPacketListModel::SetWarningColors(COLORREF background, COLORREF text)
 {
     m_warningBackground = ToQColor(background);
     m_warningText = ToQColor(text);
+    RefreshRowColors();
+}
+
+void CPacketListModel::RefreshRowColors()
+{
     if (m_visible > 0)
         emit dataChanged(index(0, 0), index(m_visible - 1, kColumns - 1), {Qt::BackgroundRole, Qt::ForegroundRole});
 }
@@ -192,8 +198,10 @@ bool CPacketListModel::IsWarningRow(int row) const
     const int position = GetRecordPosition(GetSourceRow(row));
     if (position < 0)
         return false;
-    const CStreamAnalysis& analysis = m_pDoc->GetStreamAnalysis();
-    const CTcpFrameAnalysis* tcp = position < analysis.GetFrameCount() ? analysis.GetTcpAnalysis(position) : nullptr;
+    // Without the analysis yet, no row is a warning; the rows are repainted when it comes.
+    const CStreamAnalysis* analysis = m_pDoc->GetReadyStreamAnalysis();
+    const CTcpFrameAnalysis* tcp =
+        analysis && position < analysis->GetFrameCount() ? analysis->GetTcpAnalysis(position) : nullptr;
     return tcp && tcp->Has(GetWarningFlags());
 }
 
@@ -201,8 +209,7 @@ void CPacketListModel::SetColors(COLORREF background, COLORREF text)
 {
     m_background = ToQColor(background);
     m_text = ToQColor(text);
-    if (m_visible > 0)
-        emit dataChanged(index(0, 0), index(m_visible - 1, kColumns - 1), {Qt::BackgroundRole, Qt::ForegroundRole});
+    RefreshRowColors();
 }
 
 // `row` here counts all rows.

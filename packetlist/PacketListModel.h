@@ -75,6 +75,8 @@ public:
     void SetColors(COLORREF background, COLORREF text);
     // Rows of frames with a TCP warning (lost or retransmitted segments) are drawn in these.
     void SetWarningColors(COLORREF background, COLORREF text);
+    // Repaints the rows' colours: the stream analysis that says which rows are warnings has come.
+    void RefreshRowColors();
     QColor GetWarningBackground() const { return m_warningBackground; }
     QColor GetWarningTextColor() const { return m_warningText; }
     // Whether the displayed row's frame carries a TCP warning.

@@ -130,6 +130,13 @@ void CPacterraView::OnInitialUpdate()
 
 void CPacterraView::OnUpdate(CDocumentObserver*, long hint, CObject*)
 {
+    if (hint == CPacterraDoc::kHintStreamsReady) {
+        // What was shown without the analysis gains it: the warning rows' colours, the packet's stream items.
+        m_pModel->RefreshRowColors();
+        if (m_shownRow.isValid() && selectionModel()->isRowSelected(m_shownRow.row(), QModelIndex()))
+            OnClickList();
+        return;
+    }
     if (hint != CDocument::kHintDeletingContents)
         return;
     CloseAnalysisWindows();

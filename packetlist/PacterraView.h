@@ -102,8 +102,15 @@ public:
     // The selected row's cells, tab-separated, and its packet's bytes as the hex pane shows them.
     CString GetRowSummaryText() const;
     CString GetRowHexDump() const;
-    // Analyze (PacterraViewAnalyze.cpp). The selected packet's stream of that protocol, if it has one.
+    // Analyze (PacterraViewAnalyze.cpp). The selected packet's stream of that protocol, if it has one; none
+    // while the document's analysis is not ready (see CanFollow).
     std::optional<CStreamId> GetSelectedStream(StreamProtocol protocol) const;
+    // Whether the selected packet carries that protocol, so that it will have a stream once the analysis is
+    // ready.
+    bool CanFollow(StreamProtocol protocol) const;
+    // The document's stream analysis, waiting for a pass under way with a progress box; null when the user
+    // cancelled the wait (the pass goes on).
+    const CStreamAnalysis* WaitForStreamAnalysis();
     // "Follow TCP Stream" / "Follow UDP Stream": opens the window on the selected packet's stream (null when
     // it has none).
     CFollowStreamDlg* OnFollowStream(StreamProtocol protocol);

@@ -1,5 +1,7 @@
 #include "panes/ExplorerFields.h"
 
+#include "streams/ExpertInfo.h"
+
 #include <cstdio>
 
 namespace {
@@ -70,6 +72,7 @@ const ItemField kItemFields[] = {
     {"TCP Header", "Stream index", "tcp.stream"},
     {"SEQ/ACK analysis", "Relative sequence number", "tcp.seq_rel"},
     {"SEQ/ACK analysis", "Relative acknowledgement number", "tcp.ack_rel"},
+    {"SEQ/ACK analysis", "Round-trip time of the ACK", "tcp.analysis.ack_rtt"},
     {"UDP Header", "Stream index", "udp.stream"},
     {"", "ICMP", "icmp"},
     {"ICMP", "Type", "icmp.type"},
@@ -95,6 +98,14 @@ const CFilterField* ExplorerItemField(std::string_view parentText, std::string_v
     for (const ItemField& entry : kItemFields)
         if (LabelMatches(entry.parent, parent) && LabelMatches(entry.item, item))
             return FindFilterField(entry.field);
+    // The analysis' flag items are named by the expert kinds, some with more after the name ("Duplicate ACK
+    // #2 of frame 5").
+    if (parent == "SEQ/ACK analysis")
+        for (const CExpertKind& kind : GetExpertKinds()) {
+            const std::string_view name = kind.text;
+            if (item == name || (item.starts_with(name) && item.substr(name.size()).starts_with(' ')))
+                return FindFilterField(kind.field);
+        }
     return nullptr;
 }
 
@@ -119,6 +130,10 @@ CString FieldValueText(const CFilterField& field, std::uint64_t value)
         for (int shift = 40; shift >= 0; shift -= 8)
             text.AppendFormat(shift == 40 ? "%02x" : ":%02x", static_cast<unsigned>(value >> shift & 0xFF));
         break;
+    case FilterValueKind::Seconds: // held in nanoseconds
+        text.Format("%llu.%09llu", static_cast<unsigned long long>(value / 1'000'000'000),
+                    static_cast<unsigned long long>(value % 1'000'000'000));
+        break;
     default:
         break;
     }
@@ -129,6 +144,9 @@ CString FieldFilterExpression(const CFilterField& field, const CFilterFrame& fra
 {
     if (field.kind == FilterValueKind::Protocol)
         return frame.FindLayer(field.layer) ? CString(field.name) : CString();
+    // A flag has no value: its name alone selects the frames that carry it.
+    if (field.kind == FilterValueKind::Flag)
+        return ReadFieldValue(field, frame) ? CString(field.name) : CString();
     const auto value = ReadFieldValue(field, frame);
     const CString text = value ? FieldValueText(field, *value) : CString();
     return text.IsEmpty() ? CString() : CString(field.name) + " == " + text;

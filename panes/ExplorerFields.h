@@ -14,9 +14,9 @@ const CFilterField* ExplorerItemField(std::string_view parentText, std::string_v
 
 // The field's value on the frame, read through the table; none when the frame does not carry it.
 std::optional<std::uint64_t> ReadFieldValue(const CFilterField& field, const CFilterFrame& frame);
-// The value written as the display filter reads it back: decimal, dotted IPv4, or a MAC address with ':'.
-// Empty for a protocol word or a kind of value it cannot write.
+// The value written as the display filter reads it back: decimal, dotted IPv4, a MAC address with ':', or
+// seconds with nine decimals. Empty for a protocol word, a flag, or a kind of value it cannot write.
 CString FieldValueText(const CFilterField& field, std::uint64_t value);
-// "field == value" for a field with a value on the frame, the word alone for a protocol the frame carries;
-// empty otherwise.
+// "field == value" for a field with a value on the frame, the word alone for a protocol or a flag the frame
+// carries; empty otherwise.
 CString FieldFilterExpression(const CFilterField& field, const CFilterFrame& frame);

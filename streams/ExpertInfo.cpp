@@ -4,15 +4,15 @@ using namespace tcpanalysis;
 
 namespace {
 const CExpertKind kKinds[] = {
-    {kLostSegment, "Previous segment not captured", ExpertSeverity::Warning},
-    {kAckLostSegment, "ACKed segment that was not captured", ExpertSeverity::Warning},
-    {kRetransmission, "Retransmission", ExpertSeverity::Warning},
-    {kFastRetransmission, "Fast retransmission", ExpertSeverity::Warning},
-    {kOutOfOrder, "Out-of-order segment", ExpertSeverity::Warning},
-    {kDuplicateAck, "Duplicate ACK", ExpertSeverity::Note},
-    {kZeroWindow, "Zero window", ExpertSeverity::Note},
-    {kWindowFull, "Window full", ExpertSeverity::Note},
-    {kKeepAlive, "Keep-alive", ExpertSeverity::Note},
+    {kLostSegment, "Previous segment not captured", ExpertSeverity::Warning, "tcp.analysis.lost_segment"},
+    {kAckLostSegment, "ACKed segment that was not captured", ExpertSeverity::Warning, "tcp.analysis.ack_lost_segment"},
+    {kRetransmission, "Retransmission", ExpertSeverity::Warning, "tcp.analysis.retransmission"},
+    {kFastRetransmission, "Fast retransmission", ExpertSeverity::Warning, "tcp.analysis.fast_retransmission"},
+    {kOutOfOrder, "Out-of-order segment", ExpertSeverity::Warning, "tcp.analysis.out_of_order"},
+    {kDuplicateAck, "Duplicate ACK", ExpertSeverity::Note, "tcp.analysis.duplicate_ack"},
+    {kZeroWindow, "Zero window", ExpertSeverity::Note, "tcp.analysis.zero_window"},
+    {kWindowFull, "Window full", ExpertSeverity::Note, "tcp.analysis.window_full"},
+    {kKeepAlive, "Keep-alive", ExpertSeverity::Note, "tcp.analysis.keep_alive"},
 };
 }
 

@@ -12,6 +12,7 @@ struct CExpertKind {
     std::uint32_t flag; // one tcpanalysis::Flag
     const char* text;   // as the tree's item and the expert window's group say it
     ExpertSeverity severity;
+    const char* field; // the display filter field that selects the frames carrying it
 };
 
 std::span<const CExpertKind> GetExpertKinds();

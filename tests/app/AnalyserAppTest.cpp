@@ -5,6 +5,7 @@
 #include "FakeDeviceList.h"
 #include "FileSizeLimit.h"
 #include "FrameBuilder.h"
+#include "LoopbackTransfer.h"
 #include "MessageRecorder.h"
 #include "TestNetwork.h"
 #include "app/PacketObj.h"
@@ -20,8 +21,11 @@
 #include "res/analyser/Artwork.h"
 #include "res/analyser/resource.h"
 #include "settings/ProfileKeys.h"
+#include "streams/TransportHeader.h"
+#include "streams/ui/FollowStreamDlg.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -289,6 +293,88 @@ TEST_F(AnalyserApp, LiveCaptureOnLoopbackFromStartToRows)
     captured.Format("Captured: %d", Doc()->GetPacketList()->GetCount());
     EXPECT_TRUE(QTest::qWaitFor([&] { return Pane(3) == captured; }, 5000));
     EXPECT_TRUE(Frame()->IsCommandEnabled(ID_START_CAPTURE));
+}
+
+// A real TCP transfer on loopback captured from the window, then Follow TCP Stream on one of its packets: each
+// side's bytes are exactly what that side sent. Other tests share lo: only frames of our port count.
+TEST_F(AnalyserApp, FollowingATransferCapturedFromTheWindowGivesTheBytesSentEachWay)
+{
+    REQUIRE_CAPTURE_RIGHTS();
+    ASSERT_TRUE(Start({}, {}, true));
+    CAdapterComboBox* combo = Frame()->GetAdapterCombo();
+    combo->setCurrentIndex(combo->findText(QStringLiteral("lo")));
+    ASSERT_EQ(Frame()->GetSelectedAdapter(), "lo");
+    View()->GetEngine().SetCaptureProgram({PACTERRA_DUMP_PATH});
+    Frame()->SendCommand(ID_START_CAPTURE);
+    ASSERT_TRUE(View()->GetEngine().IsCapturing());
+    // The capture may take a moment to open: probe until a datagram of ours shows.
+    CLoopbackSender prober;
+    const auto probed = [&] {
+        for (const CObject* object : *Doc()->GetPacketList()) {
+            CWordArray words;
+            static_cast<const CPacketObj*>(object)->CopyData(&words);
+            if (prober.SequenceOf(words.ToBytes()) >= 0)
+                return true;
+        }
+        return false;
+    };
+    for (int i = 0; i < 200 && !probed(); ++i) {
+        prober.Send(i);
+        QTest::qWait(50);
+    }
+    ASSERT_TRUE(probed());
+
+    const std::vector<BYTE> request = TransferPattern(120000, 3);
+    const std::vector<BYTE> reply = TransferPattern(90000, 71);
+    const CLoopbackTransfer transfer = RunLoopbackTransfer(request, reply, 60000);
+    ASSERT_TRUE(transfer.finished);
+    ASSERT_EQ(transfer.serverGot, request);
+    ASSERT_EQ(transfer.clientGot, reply);
+    // The records of our conversation: the first one, and whether both FINs have come.
+    const auto ours = [&](int& first) {
+        int fins = 0;
+        first = -1;
+        int position = 0;
+        for (const CObject* object : *Doc()->GetPacketList()) {
+            CWordArray words;
+            static_cast<const CPacketObj*>(object)->CopyData(&words);
+            const std::vector<BYTE> bytes = words.ToBytes();
+            const auto header = LocateTransport(CFrameReader(bytes.data(), static_cast<int>(bytes.size())));
+            const bool our = header && (header->srcPort == transfer.port || header->dstPort == transfer.port);
+            if (our && header->protocol == 6) {
+                if (first < 0)
+                    first = position;
+                fins += (header->flags & tcpflag::kFin) != 0;
+            }
+            ++position;
+        }
+        return fins;
+    };
+    int first = -1;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ours(first) >= 2; }, 20000));
+    Frame()->SendCommand(ID_STOP_CAPTURE);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !View()->GetEngine().IsCapturing(); }, 5000));
+
+    ASSERT_TRUE(View()->SelectRecord(first));
+    Frame()->UpdateCommandUI();
+    ASSERT_TRUE(Frame()->IsCommandEnabled(ID_ANALYZE_FOLLOW_TCP));
+    Frame()->CommandAction(ID_ANALYZE_FOLLOW_TCP)->trigger();
+    CFollowStreamDlg* dlg = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<CFollowStreamDlg*>(widget); found && found->isVisible())
+            dlg = found;
+    ASSERT_NE(dlg, nullptr);
+    // Side A sent the SYN: the client.
+    const QString server = QStringLiteral("127.0.0.1:%1").arg(transfer.port);
+    EXPECT_TRUE(dlg->GetSidesCombo()->itemText(1).endsWith(QStringLiteral("→ %1 (120000 bytes)").arg(server)))
+        << dlg->GetSidesCombo()->itemText(1).toStdString();
+    EXPECT_TRUE(dlg->GetSidesCombo()->itemText(2).startsWith(server + QStringLiteral(" →")))
+        << dlg->GetSidesCombo()->itemText(2).toStdString();
+    for (const int side : {1, 2}) {
+        dlg->GetSidesCombo()->setCurrentIndex(side);
+        const std::vector<BYTE> followed = dlg->GetChosenBytes();
+        EXPECT_TRUE(followed == (side == 1 ? request : reply)) << "side " << side << ": " << followed.size();
+    }
 }
 
 TEST_F(AnalyserApp, ACaptureThatCannotStartSaysWhyInTheStatusBar)

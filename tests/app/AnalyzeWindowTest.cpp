@@ -26,9 +26,11 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -79,6 +81,12 @@ protected:
         m_app->m_onViewCreated = [this](CPacterraView* view) { view->GetEngine().SetDeviceListSource(&m_devices); };
         ASSERT_TRUE(m_app->InitInstance());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Frame()));
+        Feed();
+    }
+
+    // The frames of Capture(), arriving as from a capture.
+    void Feed()
+    {
         const CMemoryFrameSource source = Capture();
         std::vector<BYTE> scratch;
         for (int i = 0; i < source.GetFrameCount(); ++i) {
@@ -91,8 +99,30 @@ protected:
         View()->FlushPending();
         ASSERT_EQ(Rows(), 20);
     }
+    // A new document, whose analysis goes to a pass off the window's thread from a few records on, with the
+    // frames of Capture().
+    void FeedForABackgroundPass()
+    {
+        m_recorder.m_answer = IDNO; // no need to save the capture
+        Frame()->CommandAction(ID_FILE_NEW)->trigger();
+        ASSERT_EQ(Rows(), 0);
+        Doc()->SetBackgroundPassFrom(5);
+        Feed();
+    }
 
     CPacterraView* View() { return m_app->GetPacketView(); }
+    CPacterraDoc* Doc() { return static_cast<CPacterraDoc*>(m_app->GetDocument()); }
+    std::pair<QColor, QColor> Colours(int row)
+    {
+        const QModelIndex cell = View()->GetModel()->index(row, 3);
+        return std::make_pair(View()->GetModel()->data(cell, Qt::BackgroundRole).value<QColor>(),
+                              View()->GetModel()->data(cell, Qt::ForegroundRole).value<QColor>());
+    }
+    bool InExplorer(const char* text)
+    {
+        QTreeWidget* explorer = Frame()->GetExplorerBar()->GetTreeCtrl();
+        return !explorer->findItems(QString::fromUtf8(text), Qt::MatchExactly | Qt::MatchRecursive).isEmpty();
+    }
     CMainFrame* Frame() { return m_app->GetMainFrame(); }
     int Rows() { return View()->GetModel()->rowCount(); }
     std::string Ids()
@@ -344,18 +374,12 @@ TEST(FollowTextView, PagesAndFindsThroughALargeStream)
 
 TEST_F(AnalyzeWindow, WarningRowsHaveTheirOwnColoursFromTheProfile)
 {
-    CPacketListModel* model = View()->GetModel();
-    const auto colours = [model](int row) {
-        const QModelIndex cell = model->index(row, 3);
-        return std::make_pair(model->data(cell, Qt::BackgroundRole).value<QColor>(),
-                              model->data(cell, Qt::ForegroundRole).value<QColor>());
-    };
     // Packet 8 lost its predecessor and packet 12 is a retransmission: warnings. Packet 10 is a duplicate ACK,
     // a note, and keeps the list's colours like every other row.
     for (int row = 0; row < Rows(); ++row) {
         const bool warning = row == 7 || row == 11;
-        EXPECT_EQ(colours(row).first, warning ? QColor(139, 0, 0) : QColor(Qt::white)) << row;
-        EXPECT_EQ(colours(row).second, warning ? QColor(Qt::white) : QColor(Qt::black)) << row;
+        EXPECT_EQ(Colours(row).first, warning ? QColor(139, 0, 0) : QColor(Qt::white)) << row;
+        EXPECT_EQ(Colours(row).second, warning ? QColor(Qt::white) : QColor(Qt::black)) << row;
     }
     Frame()->resize(1000, 560);
     Save(Frame(), "warning-rows.png");
@@ -363,11 +387,60 @@ TEST_F(AnalyzeWindow, WarningRowsHaveTheirOwnColoursFromTheProfile)
     WriteProfileInt("Color", "WarningRowColor", static_cast<int>(RGB(255, 255, 0)));
     WriteProfileInt("Color", "WarningRowTextColor", static_cast<int>(RGB(0, 0, 255)));
     View()->ApplyListColors();
-    EXPECT_EQ(colours(11), std::make_pair(QColor(Qt::yellow), QColor(Qt::blue)));
-    EXPECT_EQ(colours(10).first, QColor(Qt::white));
+    EXPECT_EQ(Colours(11), std::make_pair(QColor(Qt::yellow), QColor(Qt::blue)));
+    EXPECT_EQ(Colours(10).first, QColor(Qt::white));
     // The rows keep their colours under a display filter.
     View()->ApplyDisplayFilter("tcp.analysis.flags");
     EXPECT_EQ(Ids(), "8 10 11 12");
-    EXPECT_EQ(colours(0).first, QColor(Qt::yellow));
-    EXPECT_EQ(colours(1).first, QColor(Qt::white));
+    EXPECT_EQ(Colours(0).first, QColor(Qt::yellow));
+    EXPECT_EQ(Colours(1).first, QColor(Qt::white));
+}
+
+// The analysis of a large capture runs off the window's thread: the packet shows at once without its stream
+// items, the warning rows in the list's colours, and both fill in when the pass ends.
+TEST_F(AnalyzeWindow, TheAnalysisOfALargeCaptureFillsInWhenItsPassEnds)
+{
+    FeedForABackgroundPass();
+    View()->SelectRow(11);
+    int done = 0;
+    int count = 0;
+    ASSERT_TRUE(Doc()->GetStreamPassProgress(done, count));
+    EXPECT_EQ(count, 20);
+    EXPECT_TRUE(InExplorer("TCP Header"));
+    EXPECT_FALSE(InExplorer("Stream index: 0"));
+    EXPECT_FALSE(InExplorer("Retransmission"));
+    EXPECT_EQ(Colours(11).first, QColor(Qt::white));
+    // Follow is there for a TCP packet all the same.
+    EXPECT_TRUE(Enabled(ID_ANALYZE_FOLLOW_TCP));
+    EXPECT_FALSE(Enabled(ID_ANALYZE_FOLLOW_UDP));
+
+    ASSERT_TRUE(QTest::qWaitFor([this] { return InExplorer("Retransmission"); }, 20000));
+    EXPECT_TRUE(InExplorer("Stream index: 0"));
+    EXPECT_EQ(Colours(11), std::make_pair(QColor(139, 0, 0), QColor(Qt::white)));
+    EXPECT_EQ(Colours(10).first, QColor(Qt::white));
+}
+
+// Follow while the pass runs waits for it with a progress box, then opens on the packet's stream.
+TEST_F(AnalyzeWindow, FollowWaitsForAPassUnderWayWithAProgressBox)
+{
+    FeedForABackgroundPass();
+    View()->SelectRow(4);
+    bool progressShown = false;
+    QTimer::singleShot(0, [&progressShown] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (qobject_cast<QProgressDialog*>(widget) && widget->isVisible()) {
+                progressShown = true;
+                Save(widget, "stream-analysis-progress.png");
+            }
+    });
+    auto* dlg = Open<CFollowStreamDlg>(ID_ANALYZE_FOLLOW_TCP);
+    EXPECT_TRUE(progressShown);
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->windowTitle(), "Follow TCP Stream (tcp.stream == 0)");
+    ASSERT_TRUE(QTest::qWaitFor([dlg] { return dlg->GetView()->IsIndexed(); }, 5000));
+    EXPECT_EQ(SideText(*dlg->GetView(), kAtoB), "GET / HTTP/1.1|");
+    EXPECT_EQ(SideText(*dlg->GetView(), kBtoA), "HTTP/1.1 200 OK|aaaabbbbcccc|");
+    int done = 0;
+    int count = 0;
+    EXPECT_FALSE(Doc()->GetStreamPassProgress(done, count));
 }

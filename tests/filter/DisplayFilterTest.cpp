@@ -3,6 +3,7 @@
 #include "FrameBuilder.h"
 #include "app/PacketObj.h"
 #include "filter/DisplayFilter.h"
+#include "filter/StreamFields.h"
 #include "streams/StreamAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -232,15 +233,15 @@ TEST(DisplayFilterTest, EveryFieldOfTheTableCompilesAndReadsItsSample)
             EXPECT_EQ(matching.find("ipv6"), std::string::npos) << field.name;
         }
         // Callers leave the analysis out of a filter that says it does not read it.
-        EXPECT_EQ(filter.UsesStreamAnalysis(), ReadsStreamAnalysis(field)) << field.name;
-        if (!filter.UsesStreamAnalysis()) {
+        EXPECT_EQ(filter.ReadsStreamAnalysis(), streamfield::IsStreamField(field)) << field.name;
+        if (!filter.ReadsStreamAnalysis()) {
             EXPECT_EQ(Matching(filter), matching) << field.name << " reads the analysis";
         }
     }
     for (const char* expression : {"tcp.port == 80 or tcp.stream == 0", "not tcp.analysis.retransmission"}) {
         CDisplayFilter filter;
         ASSERT_TRUE(filter.Compile(expression));
-        EXPECT_TRUE(filter.UsesStreamAnalysis()) << expression;
+        EXPECT_TRUE(filter.ReadsStreamAnalysis()) << expression;
     }
 }
 

@@ -2,13 +2,16 @@
 // expression that selects its own packet, and a table of items says which field that is.
 #include "panes/ExplorerFields.h"
 
+#include "Conversation.h"
 #include "FrameBuilder.h"
 #include "decode/PacketTreeBuilder.h"
 #include "filter/DisplayFilter.h"
+#include "streams/StreamTree.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -107,4 +110,81 @@ TEST(ExplorerFieldsTest, ItemsNameTheirFieldsAndTakeTheValueFromTheFrame)
     EXPECT_EQ(At(udp, "UDP Header > Message length"), "udp.length == 8");
     const auto icmp = ItemExpressions(FrameBuilder::Icmp().withIcmp(3, 1).build());
     EXPECT_EQ(At(icmp, "ICMP > Type"), "icmp.type == 3");
+}
+
+// The items under "SEQ/ACK analysis" with the analysis beside the frames: every flag item and the round trip
+// give an expression that selects exactly the frames that show the same item, and those are the right ones.
+TEST(ExplorerFieldsTest, AnalysisItemsSelectExactlyTheFramesThatCarryThem)
+{
+    using namespace conv;
+    CMemoryFrameSource source;
+    AddTcp(source, FastRetransmission()); // frames 0-9
+    // Frames 10-17 on other ports: a full window, a zero window and a keep-alive answered by a duplicate ACK.
+    AddTcp(source, {{0, S, 0, 0, "", 0},
+                    {1, SA, 0, 1, "", 1000, 10},
+                    {0, A, 1, 1, "", 2000},
+                    {0, PA, 1, 1, "0123456789", 3000},
+                    {1, A, 1, 11, "", 4000, 0},
+                    {1, A, 1, 11, "", 5000, 100},
+                    {0, A, 10, 1, "", 70000000},
+                    {1, A, 1, 11, "", 70001000, 100}},
+           1000, 5000, 49153);
+    CStreamAnalysis analysis;
+    analysis.Update(source);
+    std::vector<BYTE> scratch;
+    const auto frameAt = [&](int position) {
+        const auto bytes = source.GetBytes(position, scratch);
+        CFilterFrame frame(bytes.data(), static_cast<int>(bytes.size()), position + 1, static_cast<int>(bytes.size()));
+        frame.SetStreamAnalysis(&analysis, position);
+        return frame;
+    };
+
+    // Each analysis item's expression, and the frames whose tree shows an item with it.
+    std::map<std::string, std::set<int>> shown;
+    for (int position = 0; position < source.GetFrameCount(); ++position) {
+        const auto bytes = source.GetBytes(position, scratch);
+        CPacketTree tree;
+        ASSERT_TRUE(BuildPacketTree(position + 1, bytes.data(), static_cast<int>(bytes.size()), tree));
+        AppendStreamItems(tree, analysis, position, [](int at) { return at + 1; });
+        for (int i = 0; i < tree.GetCount(); ++i) {
+            const CPacketTreeItem& item = tree.GetItem(i);
+            if (item.parent < 0 || tree.GetItem(item.parent).text != "SEQ/ACK analysis")
+                continue;
+            const CFilterField* field = ExplorerItemField("SEQ/ACK analysis", item.text);
+            const std::string text = item.text.str();
+            const bool flagOrRtt = !text.starts_with("Relative") && !text.starts_with("Next")
+                                   && !text.starts_with("This is an ACK");
+            if (!flagOrRtt)
+                continue;
+            ASSERT_NE(field, nullptr) << text;
+            const std::string expression = FieldFilterExpression(*field, frameAt(position)).str();
+            ASSERT_FALSE(expression.empty()) << text;
+            shown[expression].insert(position);
+        }
+    }
+
+    const std::map<std::string, std::set<int>> expected = {
+        {"tcp.analysis.lost_segment", {4}},
+        {"tcp.analysis.duplicate_ack", {6, 7, 17}},
+        {"tcp.analysis.retransmission", {8}},
+        {"tcp.analysis.fast_retransmission", {8}},
+        {"tcp.analysis.window_full", {13}},
+        {"tcp.analysis.zero_window", {14}},
+        {"tcp.analysis.keep_alive", {16}},
+        // The handshakes' ACKs, and frame 14 acknowledging frame 13 a millisecond later.
+        {"tcp.analysis.ack_rtt == 0.001000000", {1, 2, 11, 12, 14}},
+        {"tcp.analysis.ack_rtt == 0.000200000", {5}},
+        {"tcp.analysis.ack_rtt == 0.000500000", {9}},
+    };
+    EXPECT_EQ(shown, expected);
+    for (const auto& [expression, frames] : shown) {
+        CDisplayFilter filter;
+        CFilterError error;
+        ASSERT_TRUE(filter.Compile(expression, &error)) << expression << ": " << error.message;
+        std::set<int> selected;
+        for (int position = 0; position < source.GetFrameCount(); ++position)
+            if (filter.Matches(frameAt(position)))
+                selected.insert(position);
+        EXPECT_EQ(selected, frames) << expression;
+    }
 }

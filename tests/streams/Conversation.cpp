@@ -27,6 +27,20 @@ void AddTcp(CMemoryFrameSource& source, const std::vector<Segment>& segments, DW
     }
 }
 
+std::vector<Segment> FastRetransmission()
+{
+    return {{0, S, 0, 0, "", 0},
+            {1, SA, 0, 1, "", 1000},
+            {0, A, 1, 1, "", 2000},
+            {0, PA, 1, 1, "aaaa", 3000},
+            {0, PA, 9, 1, "cccc", 3100},
+            {1, A, 1, 5, "", 3200},
+            {1, A, 1, 5, "", 3300},
+            {1, A, 1, 5, "", 3400},
+            {0, PA, 5, 1, "bbbb", 3500},
+            {1, A, 1, 13, "", 3600}};
+}
+
 std::string Reassembled(const CFollowStream& stream, int direction)
 {
     std::string text;

@@ -35,6 +35,10 @@ struct Segment {
 void AddTcp(CMemoryFrameSource& source, const std::vector<Segment>& segments, DWORD clientIsn = 1000,
             DWORD serverIsn = 5000, WORD clientPort = 49152);
 
+// Frames 0-9 of a conversation with a lost segment (frame 4), two duplicate ACKs (6, 7) and the fast
+// retransmission they ask for (8), 0.1 ms apart after a handshake 1 ms apart.
+std::vector<Segment> FastRetransmission();
+
 // A direction's bytes in stream order, each gap written as its marked line.
 std::string Reassembled(const CFollowStream& stream, int direction);
 }

@@ -1,5 +1,6 @@
 // A real TCP transfer over loopback, captured by the engine, followed, and compared byte for byte with what
 // each side sent.
+#include "LoopbackTransfer.h"
 #include "TestNetwork.h"
 #include "capture/CaptureEngine.h"
 #include "streams/FollowStream.h"
@@ -9,52 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <thread>
-
 namespace {
 constexpr int kGenerous = 20000; // ms: CI runs on two cores under sanitizers
-
-std::vector<BYTE> Pattern(std::size_t size, int seed)
-{
-    std::vector<BYTE> bytes(size);
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<BYTE>(i * 7 + i / 251 + static_cast<std::size_t>(seed));
-    return bytes;
-}
-
-// Small socket buffers keep the segments small, so no frame reaches the snapshot length on loopback.
-void SmallBuffers(int socket)
-{
-    const int size = 8192;
-    setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-    setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
-}
-
-bool SendAll(int socket, const std::vector<BYTE>& bytes)
-{
-    for (std::size_t sent = 0; sent < bytes.size();) {
-        const ssize_t n = send(socket, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        sent += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-std::vector<BYTE> ReceiveAll(int socket)
-{
-    std::vector<BYTE> bytes;
-    BYTE buffer[16384];
-    for (ssize_t n; (n = recv(socket, buffer, sizeof buffer, 0)) > 0;)
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    return bytes;
-}
 
 // The frames of the TCP conversation on `port`, and how many of them carry a FIN.
 int OurFrames(const CRecordingReceiver& receiver, WORD port, CMemoryFrameSource* source)
@@ -92,51 +49,13 @@ TEST(LoopbackFollowTest, ATransferCapturedOnLoopbackFollowsByteForByteBothWays)
         return false;
     }, kGenerous));
 
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    SmallBuffers(listener);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(listener, 1), 0);
-    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const WORD port = ntohs(address.sin_port);
-
-    const std::vector<BYTE> request = Pattern(300000, 1);
-    const std::vector<BYTE> reply = Pattern(200000, 99);
-    std::vector<BYTE> serverGot;
-    std::vector<BYTE> clientGot;
-    std::atomic<int> done{0};
-    std::thread server([&] {
-        const int s = accept(listener, nullptr, nullptr);
-        if (s >= 0) {
-            serverGot = ReceiveAll(s);
-            SendAll(s, reply);
-            close(s);
-        }
-        ++done;
-    });
-    std::thread client([&] {
-        const int c = socket(AF_INET, SOCK_STREAM, 0);
-        SmallBuffers(c);
-        if (connect(c, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && SendAll(c, request)) {
-            shutdown(c, SHUT_WR);
-            clientGot = ReceiveAll(c);
-        }
-        close(c);
-        ++done;
-    });
-    const bool finished = QTest::qWaitFor([&] { return done == 2; }, 60000);
-    if (!finished)
-        shutdown(listener, SHUT_RDWR);
-    server.join();
-    client.join();
-    close(listener);
-    ASSERT_TRUE(finished);
-    ASSERT_EQ(serverGot, request);
-    ASSERT_EQ(clientGot, reply);
+    const std::vector<BYTE> request = TransferPattern(300000, 1);
+    const std::vector<BYTE> reply = TransferPattern(200000, 99);
+    const CLoopbackTransfer transfer = RunLoopbackTransfer(request, reply, 60000);
+    ASSERT_TRUE(transfer.finished);
+    ASSERT_EQ(transfer.serverGot, request);
+    ASSERT_EQ(transfer.clientGot, reply);
+    const WORD port = transfer.port;
     // Both FINs captured: the whole conversation has been handed over.
     EXPECT_TRUE(QTest::qWaitFor([&] { return OurFrames(receiver, port, nullptr) >= 2; }, kGenerous));
     engine.Stop();

@@ -41,16 +41,7 @@ Trees Build(const CPacterraDoc& doc, int position)
 void Fill(CPacterraDoc& doc)
 {
     CMemoryFrameSource source;
-    AddTcp(source, {{0, S, 0, 0, "", 0},
-                    {1, SA, 0, 1, "", 1000},
-                    {0, A, 1, 1, "", 2000},
-                    {0, PA, 1, 1, "aaaa", 3000},
-                    {0, PA, 9, 1, "cccc", 3100},
-                    {1, A, 1, 5, "", 3200},
-                    {1, A, 1, 5, "", 3300},
-                    {1, A, 1, 5, "", 3400},
-                    {0, PA, 5, 1, "bbbb", 3500},
-                    {1, A, 1, 13, "", 3600}});
+    AddTcp(source, FastRetransmission());
     source.Add(FrameBuilder::Udp().withPorts(5000, 53).build());
     source.Add(FrameBuilder::Udp().withPorts(5001, 53).build());
     // A TCP header cut after its ports: a stream of its own, and nothing to analyse.

@@ -334,7 +334,7 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
 
     // The stream analysis is a pass of its own over the file: made only when the expression reads it.
     const auto analysis = [&]() -> const CStreamAnalysis* {
-        return filter.UsesStreamAnalysis() ? &doc.GetStreamAnalysis() : nullptr;
+        return filter.ReadsStreamAnalysis() ? &doc.GetStreamAnalysis() : nullptr;
     };
     if (options.copy) {
         CLineSink sink;
