@@ -100,6 +100,12 @@ int RunCaptureStream(const std::string& device, std::ostream& err)
     pcap_dump_flush(dumper);
     // Closes standard output: the reader sees the end of the stream.
     pcap_dump_close(dumper);
+    // The kernel's counters go beside the stream, where the reader takes them for its own.
+    const std::string counters = CaptureDevice::CountersLine(handle);
+    if (!counters.empty()) {
+        err << counters << '\n';
+        err.flush();
+    }
     pcap_close(handle);
     close(signalFd);
     return status == 0 ? 0 : Fail(err, reason);
