@@ -711,6 +711,8 @@ TEST_P(VethCapture, FramesTheKernelDropsWhileTheWindowIsBusyShowInTheCounters)
     m_engine.Stop();
     ASSERT_TRUE(WaitFor([&] { return !m_engine.IsThreadRunning(); }));
 
+    // The capture program heeds the stop without first writing out a full kernel buffer, so it ends by
+    // itself, within the stop wait, and gives its counters.
     DWORD received = 0, dropped = 0;
     ASSERT_TRUE(m_engine.GetCaptureStats(received, dropped));
     EXPECT_GT(dropped, 0u);
