@@ -6,9 +6,11 @@
 // path, the highest rate at which the whole burst was stored with no loss. Needs root (veth pair, capture).
 //
 //   analyser_capture_bench --framegen PATH [--size 64] [--burst N] [--from RATE] [--factor 1.25] [--dump PATH]
-//                          [--filter EXPR]
+//                          [--filter EXPR] [--path direct|stream]
 //
-// With --filter, the list shows only the rows that match a display filter, judged as they arrive.
+// With --filter, the list shows only the rows that match a display filter, judged as they arrive. --path runs
+// one of the two paths only. Every trial also gives the CPU time per stored frame of the analyser's process
+// (all its threads) and of the capture program, so that the paths compare on a machine that is not idle.
 #include "VethRig.h"
 #include "app/PacterraApp.h"
 #include "app/PacterraDoc.h"
@@ -21,7 +23,14 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 namespace {
 // The adapter list of the bench: the captured end of the veth pair alone.
@@ -49,10 +58,48 @@ void Settle(int ms)
     loop.exec();
 }
 
+// CPU seconds this process has used, all threads.
+double OwnCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU seconds used so far by our running child processes called `name` (the capture program).
+double ChildCpuSeconds(const std::string& name)
+{
+    double seconds = 0;
+    const long ticks = sysconf(_SC_CLK_TCK);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        std::ifstream in(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(in, line))
+            continue;
+        // pid (comm) state ppid ... utime stime: fields 14 and 15, counted after the comm's closing parenthesis.
+        const auto open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || line.substr(open + 1, close - open - 1) != name)
+            continue;
+        std::istringstream rest(line.substr(close + 2));
+        std::string state;
+        long long ppid = 0, skip = 0, utime = 0, stime = 0;
+        rest >> state >> ppid;
+        for (int i = 0; i < 9; ++i)
+            rest >> skip;
+        rest >> utime >> stime;
+        if (ppid == getpid())
+            seconds += static_cast<double>(utime + stime) / static_cast<double>(ticks);
+    }
+    return seconds;
+}
+
 struct BurstTrial {
     double offered = 0; // frames/s the generator achieved
     quint64 frames = 0, stored = 0, drops = 0;
     bool full = false;
+    double ownCpu = 0, programCpu = 0; // CPU seconds spent on the burst
     bool lossless(quint64 burst) const { return frames == burst && stored == frames && drops == 0 && !full; }
 };
 
@@ -61,6 +108,7 @@ struct Path {
     std::vector<CString> program; // empty: the engine opens the device itself
     double best = 0;              // highest loss-free rate so far
     bool lost = false;            // a trial lost frames: no higher rate is tried
+    bool skipped = false;         // not run (--path)
 };
 }
 
@@ -73,7 +121,7 @@ int main(int argc, char** argv)
     int size = 64;
     quint64 burst = 0;
     double from = 0, factor = 1.25;
-    QString displayFilter;
+    QString displayFilter, onlyPath;
     const QStringList args = qapp.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == "--framegen") framegen = args[i + 1];
@@ -83,10 +131,12 @@ int main(int argc, char** argv)
         else if (args[i] == "--factor") factor = args[i + 1].toDouble();
         else if (args[i] == "--dump") dump = args[i + 1];
         else if (args[i] == "--filter") displayFilter = args[i + 1];
+        else if (args[i] == "--path") onlyPath = args[i + 1];
     }
     if (framegen.isEmpty() || geteuid() != 0 || factor <= 1) {
         std::fprintf(stderr, "usage (as root): analyser_capture_bench --framegen PATH [--size 64] [--burst N] "
-                             "[--from RATE] [--factor 1.25] [--dump PATH] [--filter EXPR]\n");
+                             "[--from RATE] [--factor 1.25] [--dump PATH] [--filter EXPR] "
+                             "[--path direct|stream]\n");
         return 2;
     }
     if (burst == 0)
@@ -129,6 +179,7 @@ int main(int argc, char** argv)
         Settle(1200);
         const quint64 storedBefore = static_cast<quint64>(doc->GetPacketList()->GetCount());
         const quint64 before = veth.RxPackets();
+        const double ownBefore = OwnCpuSeconds(), programBefore = ChildCpuSeconds("pacterra-dump");
         const double seconds = static_cast<double>(burst) / rate;
         QElapsedTimer clock;
         clock.start();
@@ -140,15 +191,20 @@ int main(int argc, char** argv)
             Settle(1500);
         }
         t.full = !engine.IsCapturing();
+        t.ownCpu = OwnCpuSeconds() - ownBefore;
+        t.programCpu = ChildCpuSeconds("pacterra-dump") - programBefore;
         frame->SendCommand(ID_STOP_CAPTURE);
         DWORD received = 0, dropped = 0;
-        engine.GetCaptureStats(received, dropped); // the direct path's kernel counters; the stream has none here
+        engine.GetCaptureStats(received, dropped); // the kernel counters, through the capture program too
         t.stored = doc->GetPacketList()->GetCount() - storedBefore;
         t.drops = dropped;
-        std::printf("  %-6s asked %9.0f/s  offered %9.0f/s  frames %8llu  stored %8llu  kernel drops %6llu%s  %s\n",
+        const double perFrame = t.stored > 0 ? 1e6 / static_cast<double>(t.stored) : 0;
+        std::printf("  %-6s asked %9.0f/s  offered %9.0f/s  frames %8llu  stored %8llu  kernel drops %6llu%s  %s"
+                    "  CPU/frame: analyser %.2f us, program %.2f us\n",
                     path.name, rate, t.offered, static_cast<unsigned long long>(t.frames),
                     static_cast<unsigned long long>(t.stored), static_cast<unsigned long long>(t.drops),
-                    t.full ? "  BUFFER FULL" : "", t.lossless(burst) ? "loss-free" : "LOSS");
+                    t.full ? "  BUFFER FULL" : "", t.lossless(burst) ? "loss-free" : "LOSS", t.ownCpu * perFrame,
+                    t.programCpu * perFrame);
         std::fflush(stdout);
         return t;
     };
@@ -157,6 +213,8 @@ int main(int argc, char** argv)
                 "display filter '%s'\n",
                 static_cast<unsigned long long>(burst), size, from, factor, displayFilter.toStdString().c_str());
     Path paths[] = {{"direct", {}}, {"stream", {CString(dump.toStdString())}}};
+    for (Path& path : paths)
+        path.skipped = path.lost = !onlyPath.isEmpty() && onlyPath != path.name;
     // The paths take turns at every rate, so that both see the same machine.
     for (double rate = from; !(paths[0].lost && paths[1].lost); rate *= factor) {
         bool generatorKeptUp = false;
@@ -174,9 +232,10 @@ int main(int argc, char** argv)
             break; // beyond what the generator can send
     }
     for (const Path& path : paths)
-        std::printf("RESULT size %d: %s %s%.0f frames/s, whole burst stored loss-free\n", size, path.name,
+        if (!path.skipped)
+            std::printf("RESULT size %d: %s %s%.0f frames/s, whole burst stored loss-free\n", size, path.name,
                     path.lost ? "" : ">=", path.best);
-    if (paths[0].best > 0)
+    if (paths[0].best > 0 && !paths[1].skipped)
         std::printf("RESULT size %d: stream / direct = %.2f\n", size, paths[1].best / paths[0].best);
     doc->SetModifiedFlag(false);
     return 0;

@@ -69,7 +69,8 @@ public:
 
     // Frames the current (or last) run has read, delivered or not.
     DWORD GetFramesRead() const;
-    // The library's counters of the last run, taken when its thread ended; false while it runs.
+    // The library's counters of the last run, taken when its thread ended (through the capture program: the
+    // counters it gave at its end); false while it runs, or when the program gave none.
     bool GetCaptureStats(DWORD& received, DWORD& dropped) const;
     // True while the thread of the current (or last) run has not finished, even after Stop gave up waiting.
     bool IsThreadRunning() const;

@@ -152,6 +152,10 @@ void CProgramSource::Close(CString& reason)
     // Read to the end, so that a program blocked on a full pipe gets to its end.
     m_pStream->ReadToEnd(killAt, [this] { m_pProgram->Signal(SIGKILL); });
     const int status = m_pProgram->Reap(killAt);
+    // The program's own counters, as the direct open takes them; none from a program that was killed.
+    DWORD received = 0, dropped = 0;
+    if (m_pStream->GetCounters(received, dropped))
+        SetStats(received, dropped);
     if (!stopped)
         reason = EndReason(status);
 }

@@ -1,6 +1,9 @@
 #include "capture/ProgramStream.h"
 
+#include "capture/CaptureDevice.h"
+
 #include <poll.h>
+#include <stdio_ext.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -8,17 +11,20 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace {
 constexpr std::size_t kBufferSize = 1 << 20;       // well above one record of the 65536-byte snapshot
+constexpr std::size_t kFileHeader = 24;            // pcap file header
 constexpr std::size_t kRecordHeader = 16;          // pcap record header: seconds, fraction, caplen, len
-constexpr std::size_t kErrorLimit = 4096;          // a reason is one line; the rest is dropped
+constexpr std::size_t kFileBuffer = 64 * 1024;     // the FILE's own buffer
+constexpr std::size_t kErrorLimit = 4096;          // of a line; the rest of a longer one is dropped
 constexpr const char* kProgramPrefix = "pacterra-dump: ";
 }
 
 CProgramStream::CProgramStream(int outputFd, int errorFd)
     : m_nOutputFd(outputFd), m_nErrorFd(errorFd), m_nWakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
-      m_buffer(kBufferSize)
+      m_buffer(kBufferSize), m_nHeaderLeft(kFileHeader)
 {
 }
 
@@ -34,9 +40,14 @@ FILE* CProgramStream::OpenFile()
     cookie_io_functions_t functions{};
     functions.read = &CProgramStream::ReadCookie;
     FILE* file = fopencookie(this, "r", functions);
-    // Unbuffered: every read of the library comes to our buffer, which therefore knows what it has taken.
-    if (file)
-        setvbuf(file, nullptr, _IONBF, 0);
+    if (!file)
+        return nullptr;
+    // Buffered: an unbuffered stream of this kind reads byte by byte. The buffer holds only bytes the
+    // library was allowed, so it never holds a frame back.
+    setvbuf(file, nullptr, _IOFBF, kFileBuffer);
+    // The capture thread alone reads it: no lock per read of a record.
+    __fsetlocking(file, FSETLOCKING_BYCALLER);
+    m_pFile = file;
     return file;
 }
 
@@ -50,15 +61,24 @@ void CProgramStream::Wake()
 ssize_t CProgramStream::ReadCookie(void* cookie, char* buffer, size_t size)
 {
     auto* self = static_cast<CProgramStream*>(cookie);
-    while (self->m_nBegin == self->m_nEnd) {
-        if (self->m_bEnded)
-            return 0;
-        if (!self->Pump(nullptr, true)) {
-            errno = EINTR;
-            return -1; // stopped: the library sees a read error
+    std::size_t count;
+    if (self->m_nHeaderLeft > 0) {
+        // The open waits for the file header, and takes nothing past it.
+        while (self->m_nBegin == self->m_nEnd) {
+            if (self->m_bEnded)
+                return 0;
+            if (!self->Pump(nullptr, true)) {
+                errno = EINTR;
+                return -1; // stopped: the library sees a read error
+            }
         }
+        count = std::min({size, self->m_nEnd - self->m_nBegin, self->m_nHeaderLeft});
+        self->m_nHeaderLeft -= count;
+        self->m_nAllowed = self->m_nBegin + count;
+    } else {
+        // The batch's records, then the end: the library's read returns without waiting.
+        count = std::min(size, self->m_nAllowed - self->m_nBegin);
     }
-    const std::size_t count = std::min(size, self->m_nEnd - self->m_nBegin);
     std::memcpy(buffer, self->m_buffer.data() + self->m_nBegin, count);
     self->m_nBegin += count;
     return static_cast<ssize_t>(count);
@@ -70,6 +90,7 @@ bool CProgramStream::Pump(const std::chrono::steady_clock::time_point* deadline,
     if (m_nBegin > 0 && m_buffer.size() - m_nEnd < kBufferSize / 2) {
         std::memmove(m_buffer.data(), m_buffer.data() + m_nBegin, m_nEnd - m_nBegin);
         m_nEnd -= m_nBegin;
+        m_nAllowed -= m_nBegin;
         m_nBegin = 0;
     }
     // Never a read into no room, which would look like the end: cannot happen while every record fits in
@@ -125,13 +146,23 @@ void CProgramStream::TakeErrors()
     for (;;) {
         const ssize_t got = read(m_nErrorFd, chunk, sizeof chunk);
         if (got > 0) {
-            m_errors.append(chunk, std::min(static_cast<std::size_t>(got), kErrorLimit - std::min(kErrorLimit, m_errors.size())));
+            for (const char c : std::string_view(chunk, static_cast<std::size_t>(got))) {
+                if (c == '\n') {
+                    TakeErrorLine(m_errorLine);
+                    m_errorLine.clear();
+                } else if (m_errorLine.size() < kErrorLimit) {
+                    m_errorLine += c;
+                }
+            }
             continue;
         }
         if (got < 0 && errno == EINTR)
             continue;
         if (got == 0) {
-            // The end: no more polling on it.
+            // The end: a last line without its line end counts too, and no more polling on it.
+            if (!m_errorLine.empty())
+                TakeErrorLine(m_errorLine);
+            m_errorLine.clear();
             close(m_nErrorFd);
             m_nErrorFd = -1;
         }
@@ -139,35 +170,72 @@ void CProgramStream::TakeErrors()
     }
 }
 
-int CProgramStream::CountRecords(int max) const
+void CProgramStream::TakeErrorLine(const std::string& line)
+{
+    if (CaptureDevice::ParseCountersLine(line, m_nReceived, m_nDropped))
+        m_bHaveCounters = true;
+    else if (m_reason.empty() && line.rfind(kProgramPrefix, 0) == 0)
+        m_reason = line.substr(std::strlen(kProgramPrefix));
+}
+
+bool CProgramStream::GetCounters(DWORD& received, DWORD& dropped) const
+{
+    received = m_nReceived;
+    dropped = m_nDropped;
+    return m_bHaveCounters;
+}
+
+int CProgramStream::CountRecords(std::size_t from, int max, std::size_t& end) const
 {
     int count = 0;
-    std::size_t at = m_nBegin;
+    std::size_t at = from;
     while (count < max && m_nEnd - at >= kRecordHeader) {
         std::uint32_t caplen = 0;
         std::memcpy(&caplen, m_buffer.data() + at + 8, sizeof caplen);
         if (m_bSwapped)
             caplen = __builtin_bswap32(caplen);
-        // A record that can never fit is left to the library, which reads it the slow way or rejects it.
-        if (caplen > kBufferSize / 2)
-            return count > 0 ? count : 1;
+        // A record that can never fit: the library gets its header alone, and rejects it.
+        if (caplen > kBufferSize / 2) {
+            if (count == 0) {
+                at += kRecordHeader;
+                ++count;
+            }
+            break;
+        }
         if (m_nEnd - at - kRecordHeader < caplen)
             break;
         at += kRecordHeader + caplen;
         ++count;
     }
+    end = at;
     return count;
+}
+
+bool CProgramStream::AtEnd() const
+{
+    std::size_t end = 0;
+    return m_bEnded && CountRecords(m_nAllowed, 1, end) == 0;
 }
 
 int CProgramStream::WaitForRecords(int max)
 {
-    for (;;) {
-        const int ready = CountRecords(max);
-        if (ready > 0)
-            return ready;
+    std::size_t end = 0;
+    int ready = CountRecords(m_nAllowed, max, end);
+    // What the pipe holds already joins the batch, without waiting: fewer, fuller hand-overs.
+    if (ready < max && !m_bEnded) {
+        const auto now = std::chrono::steady_clock::now();
+        Pump(&now, false);
+        ready = CountRecords(m_nAllowed, max, end);
+    }
+    while (ready == 0) {
         if (m_bEnded || !Pump(nullptr, true))
             return 0;
+        ready = CountRecords(m_nAllowed, max, end);
     }
+    m_nAllowed = end;
+    // The end the previous batch met is not the stream's.
+    clearerr(m_pFile);
+    return ready;
 }
 
 void CProgramStream::ReadToEnd(std::chrono::steady_clock::time_point deadline, const std::function<void()>& overdue)
@@ -175,24 +243,12 @@ void CProgramStream::ReadToEnd(std::chrono::steady_clock::time_point deadline, c
     // Both streams to their ends: the program's end closes both.
     bool late = false;
     while (!m_bEnded || m_nErrorFd >= 0) {
-        m_nBegin = m_nEnd = 0; // dropped
+        m_nBegin = m_nAllowed = m_nEnd = 0; // dropped
         if (!Pump(late ? nullptr : &deadline, false)) {
             late = true;
             overdue();
         }
     }
-    m_nBegin = m_nEnd = 0;
+    m_nBegin = m_nAllowed = m_nEnd = 0;
 }
 
-std::string CProgramStream::GetReason() const
-{
-    std::size_t at = 0;
-    while (at < m_errors.size()) {
-        const std::size_t end = std::min(m_errors.find('\n', at), m_errors.size());
-        const std::string line = m_errors.substr(at, end - at);
-        if (line.rfind(kProgramPrefix, 0) == 0)
-            return line.substr(std::strlen(kProgramPrefix));
-        at = end + 1;
-    }
-    return std::string();
-}

@@ -1,8 +1,11 @@
 #pragma once
 // CProgramStream: the capture program's pcap stream as the FILE that pcap_fopen_offline reads, with a
-// buffer of our own in front of it. The buffer tells how many whole records are ready, so that a batch asks
-// the library for those only and never waits for a frame that has not come. While it waits it also takes
-// in the program's error stream (bounded), and a stop wakes it.
+// buffer of our own in front of it. The buffer tells how many whole records are ready; a batch asks the
+// library for those, and the FILE gives it their bytes and no more, so that a read never waits for a frame
+// that has not come (even when a filter makes the library look past the records it was asked for). While it
+// waits it also takes in the program's error stream (bounded), and a stop wakes it.
+#include "framework/Types.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -18,20 +21,25 @@ public:
     CProgramStream(const CProgramStream&) = delete;
     CProgramStream& operator=(const CProgramStream&) = delete;
 
-    // The stream for pcap_fopen_offline; the library closes it, the descriptors stay ours.
+    // The stream for pcap_fopen_offline; the library closes it, the descriptors stay ours. It is read from
+    // one thread only.
     FILE* OpenFile();
     // After the open: whether the stream's numbers are in the other byte order (pcap_is_swapped).
     void SetSwapped(bool swapped) { m_bSwapped = swapped; }
 
     // Waits until a whole record is buffered; how many are, at most `max`. 0 when stopped or at the end.
+    // The FILE then gives those records and reaches its end after them: the next read of the library
+    // takes them all and returns.
     int WaitForRecords(int max);
     // True once the stream has ended and holds no whole record (a cut last record is never read).
-    bool AtEnd() const { return m_bEnded && CountRecords(1) == 0; }
+    bool AtEnd() const;
     // Reads the stream and the error stream to their ends, dropping the data; runs `overdue` once when
     // `deadline` passes first.
     void ReadToEnd(std::chrono::steady_clock::time_point deadline, const std::function<void()>& overdue);
     // The error stream's first line that names the program ("pacterra-dump: ..."), without that name.
-    std::string GetReason() const;
+    std::string GetReason() const { return m_reason; }
+    // The kernel's counters that the program gave on its error stream; false when it gave none.
+    bool GetCounters(DWORD& received, DWORD& dropped) const;
 
     // Any thread: from now on waits return as soon as they can.
     void Wake();
@@ -41,19 +49,27 @@ private:
     // Takes in what the program wrote, waiting when nothing is there (on the error stream too); true after
     // data or the end, false when `deadline` (null: none) passed or, if `stoppable`, a stop came.
     bool Pump(const std::chrono::steady_clock::time_point* deadline, bool stoppable);
-    // Appends what the error stream holds now; closes it at its end.
+    // Takes in what the error stream holds now, line by line; closes it at its end.
     void TakeErrors();
-    // Whole records from the start of the buffer, at most `max`.
-    int CountRecords(int max) const;
+    void TakeErrorLine(const std::string& line);
+    // Whole records from `from` on, at most `max`; `end` is set to where the last of them ends.
+    int CountRecords(std::size_t from, int max, std::size_t& end) const;
 
     std::atomic<bool> m_bStopped{false};
     int m_nOutputFd;
     int m_nErrorFd;
     int m_nWakeFd;
+    FILE* m_pFile = nullptr;
     std::vector<char> m_buffer;
-    std::size_t m_nBegin = 0; // unread data: [m_nBegin, m_nEnd)
+    std::size_t m_nBegin = 0;   // unread data: [m_nBegin, m_nEnd)
+    std::size_t m_nAllowed = 0; // the FILE gives [m_nBegin, m_nAllowed): the records of the current batch
     std::size_t m_nEnd = 0;
+    std::size_t m_nHeaderLeft;  // bytes of the file header not yet given
     bool m_bEnded = false;    // the program's output reached its end
     bool m_bSwapped = false;
-    std::string m_errors;     // what came on the error stream, bounded
+    std::string m_errorLine;  // the error stream's unfinished line, bounded
+    std::string m_reason;
+    bool m_bHaveCounters = false;
+    DWORD m_nReceived = 0;
+    DWORD m_nDropped = 0;
 };

@@ -688,6 +688,56 @@ TEST_P(VethCapture, RemovingTheDeviceEndsTheRunWithTheLibrarysReason)
     std::printf("reason: %s\n", reason.GetString());
 }
 
+TEST_P(VethCapture, FramesTheKernelDropsWhileTheWindowIsBusyShowInTheCounters)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeVeth());
+    ASSERT_TRUE(StartAndWaitUntilReading());
+    // The window is busy in its next frame while a burst larger than the kernel buffer (64 MB), the pipe and
+    // every buffer behind them comes: the capture waits in the hand-over and the kernel drops the rest.
+    const auto large = FrameBuilder::Raw(0x88B5).withPayload(1500).build();
+    constexpr int kBurst = 80000; // 121 MB
+    bool busy = false;
+    int sent = 0;
+    m_receiver.m_afterFrame = [&](const Frame&) {
+        if (busy)
+            return;
+        busy = true;
+        for (int i = 0; i < kBurst; ++i)
+            sent += m_veth->Send(large) ? 1 : 0;
+    };
+    ASSERT_TRUE(m_veth->Send(m_probe));
+    ASSERT_TRUE(WaitFor([&] { return busy; }));
+    ASSERT_GT(sent, kBurst / 2);
+    m_engine.Stop();
+    ASSERT_TRUE(WaitFor([&] { return !m_engine.IsThreadRunning(); }));
+
+    // The capture program heeds the stop without first writing out a full kernel buffer, so it ends by
+    // itself, within the stop wait, and gives its counters.
+    DWORD received = 0, dropped = 0;
+    ASSERT_TRUE(m_engine.GetCaptureStats(received, dropped));
+    EXPECT_GT(dropped, 0u);
+    // The kernel counts every frame it saw, the dropped ones too; what was delivered came from the others.
+    EXPECT_GT(received, dropped);
+    EXPECT_LE(m_receiver.m_frames.size(), static_cast<std::size_t>(received - dropped));
+}
+
+TEST_P(VethCapture, AKernelFilterHandsOverItsFramesWithoutWaitingForMore)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeVeth());
+    m_engine.SetKernelFilter("udp or ether proto 0x88b6"); // the probes pass
+    ASSERT_TRUE(StartAndWaitUntilReading());
+    // Each batch ends in a frame the filter drops, and nothing comes after the last.
+    const auto udp = FrameBuilder::Udp().withPayload(20).build();
+    const auto tcp = FrameBuilder::Tcp().withPayload(20).build();
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_TRUE(m_veth->Send(udp));
+        ASSERT_TRUE(m_veth->Send(tcp));
+    }
+    EXPECT_TRUE(WaitFor([&] { return Among({udp}).size() >= 50; })) << Among({udp}).size();
+    EXPECT_TRUE(Among({tcp}).empty());
+    m_engine.Stop();
+}
+
 INSTANTIATE_TEST_SUITE_P(Sources, VethCapture,
                          testing::Values(CaptureSourceKind::Device, CaptureSourceKind::Program), SourceName);
 
@@ -729,6 +779,14 @@ TEST(CaptureSources, TheCaptureProgramsStreamGivesTheSameFramesAsTheDirectPath)
     ASSERT_TRUE(WaitFor([&] { return ours(received[0]).size() >= sent.size() && ours(received[1]).size() >= sent.size(); }));
     for (CCaptureEngine& engine : engines)
         engine.Stop();
+    // Both have the kernel's counters, the program's through its error stream: nothing dropped.
+    for (CCaptureEngine& engine : engines) {
+        ASSERT_TRUE(WaitFor([&] { return !engine.IsThreadRunning(); }));
+        DWORD kernelReceived = 0, dropped = 0;
+        EXPECT_TRUE(engine.GetCaptureStats(kernelReceived, dropped));
+        EXPECT_GE(kernelReceived, sent.size());
+        EXPECT_EQ(dropped, 0u);
+    }
 
     const auto direct = ours(received[0]);
     const auto stream = ours(received[1]);

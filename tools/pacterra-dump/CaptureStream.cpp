@@ -14,6 +14,10 @@
 #include <ostream>
 
 namespace {
+// Frames read between two looks at the stop signals: a kernel buffer full of frames is not written out
+// whole before a stop is seen.
+constexpr int kFramesPerRead = 1024;
+
 int Fail(std::ostream& err, const CString& reason)
 {
     err << "pacterra-dump: " << reason.str() << '\n';
@@ -75,8 +79,9 @@ int RunCaptureStream(const std::string& device, std::ostream& err)
     int status = 0;
     bool running = pcap_dump_flush(dumper) == 0;
     pollfd fds[3] = {{pcap_get_selectable_fd(handle), POLLIN, 0}, {signalFd, POLLIN, 0}, {STDOUT_FILENO, 0, 0}};
+    bool more = false; // the last read took all it could: more may be waiting
     while (running) {
-        if (poll(fds, 3, -1) < 0) {
+        if (poll(fds, 3, more ? 0 : -1) < 0) {
             if (errno == EINTR)
                 continue;
             reason = CString("cannot wait for frames: ") + std::strerror(errno);
@@ -85,8 +90,9 @@ int RunCaptureStream(const std::string& device, std::ostream& err)
         }
         if (fds[1].revents != 0 || ReaderGone(fds[2].revents))
             break;
-        // Every frame that is ready, then out with the batch.
-        const int result = pcap_dispatch(handle, -1, &pcap_dump, reinterpret_cast<u_char*>(dumper));
+        // The frames that are ready, then out with the batch.
+        const int result = pcap_dispatch(handle, kFramesPerRead, &pcap_dump, reinterpret_cast<u_char*>(dumper));
+        more = result == kFramesPerRead;
         if (result == PCAP_ERROR) {
             // The interface went down or away.
             reason = pcap_geterr(handle);
@@ -100,6 +106,12 @@ int RunCaptureStream(const std::string& device, std::ostream& err)
     pcap_dump_flush(dumper);
     // Closes standard output: the reader sees the end of the stream.
     pcap_dump_close(dumper);
+    // The kernel's counters go beside the stream, where the reader takes them for its own.
+    const std::string counters = CaptureDevice::CountersLine(handle);
+    if (!counters.empty()) {
+        err << counters << '\n';
+        err.flush();
+    }
     pcap_close(handle);
     close(signalFd);
     return status == 0 ? 0 : Fail(err, reason);
