@@ -4,24 +4,18 @@
 #include "framework/ObList.h"
 #include "stats/ui/StatsHost.h"
 #include "stats/ui/StatsTableModel.h"
-#include "streams/PacketListSource.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QClipboard>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
 #include <QMenu>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimeZone>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -73,52 +67,29 @@ CStatsWindow::CStatsWindow(Kind kind, IStatsHost* host, QWidget* parent)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     auto* layout = new QVBoxLayout(this);
-    auto* bar = new QHBoxLayout;
-    m_limit = new QCheckBox(QStringLiteral("Limit to display filter"), this);
-    m_limit->setChecked(!m_host->GetAppliedFilter().IsEmpty());
-    m_progress = new QProgressBar(this);
-    m_progress->setTextVisible(true);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_state = new QLabel(this);
-    m_copy = new QPushButton(QStringLiteral("Copy"), this);
-    m_copy->setToolTip(QStringLiteral("Copy the table as CSV"));
-    m_refresh = new QPushButton(QStringLiteral("Refresh"), this);
-    bar->addWidget(m_limit);
-    bar->addWidget(m_progress, 1);
-    bar->addWidget(m_cancel);
-    bar->addWidget(m_state, 1);
-    bar->addWidget(m_copy);
-    bar->addWidget(m_refresh);
-    m_progress->hide();
-    m_cancel->hide();
+    m_runner = new CStatsRunner(host, this);
     if (kind == Kind::Conversations || kind == Kind::Endpoints)
         BuildTables();
     else
         BuildTree();
     layout->addWidget(m_tabs ? static_cast<QWidget*>(m_tabs) : m_tree, 1);
-    layout->addLayout(bar);
+    layout->addLayout(m_runner->GetBar());
 
-    connect(m_limit, &QCheckBox::toggled, this, [this] { Refresh(); });
-    connect(m_refresh, &QPushButton::clicked, this, [this] { Refresh(); });
-    connect(m_cancel, &QPushButton::clicked, this, [this] { m_stop = true; });
-    connect(m_copy, &QPushButton::clicked, this, [this] { QApplication::clipboard()->setText(Q(CopyText())); });
-    m_poll = new QTimer(this);
-    m_poll->setInterval(50);
-    connect(m_poll, &QTimer::timeout, this, [this] { OnPoll(); });
-    // During a capture, about once a second while the window shows.
-    m_live = new QTimer(this);
-    m_live->setInterval(1000);
-    connect(m_live, &QTimer::timeout, this, [this] {
-        if (isVisible() && m_host->IsCapturing() && !IsComputing())
-            Refresh();
+    connect(m_runner, &CStatsRunner::refreshRequested, this, [this] { Refresh(); });
+    connect(m_runner, &CStatsRunner::copyRequested, this,
+            [this] { QApplication::clipboard()->setText(Q(CopyText())); });
+    connect(m_runner, &CStatsRunner::finished, this, [this] {
+        m_pass = std::move(m_running);
+        m_runner->SetState(QStringLiteral("%1 frames").arg(m_pass->GetScope().frames));
+        ShowPass();
     });
-    m_live->start();
     resize(kind == Kind::Conversations ? 1100 : 760, kind == Kind::Properties ? 420 : 480);
     UpdateTitle();
 }
 
 CStatsWindow::~CStatsWindow()
 {
+    // The pass writes m_running: it ends before the members go.
     CancelPass();
 }
 
@@ -175,85 +146,21 @@ void CStatsWindow::BuildTree()
 
 void CStatsWindow::UpdateTitle()
 {
-    QString title = QString::fromUtf8(Title(m_kind));
-    if (!m_filterText.empty())
-        title += QStringLiteral(" \u00b7 Display filter: ") + Q(m_filterText);
-    setWindowTitle(title);
-    const bool applied = !m_host->GetAppliedFilter().IsEmpty();
-    m_limit->setEnabled(applied || m_limit->isChecked());
-    m_limit->setToolTip(applied ? Q(m_host->GetAppliedFilter().str()) : QStringLiteral("No display filter is applied"));
+    m_runner->UpdateTitle(QString::fromUtf8(Title(m_kind)));
 }
 
 void CStatsWindow::Refresh()
 {
     CancelPass();
-    CStatsOptions options;
-    m_runningFilter.clear();
-    const CString applied = m_host->GetAppliedFilter();
-    if (m_limit->isChecked() && !applied.IsEmpty()) {
-        auto filter = std::make_shared<CDisplayFilter>();
-        // The applied expression compiled once already; one that no longer does limits nothing.
-        if (filter->Compile(applied.str())) {
-            options.filter = filter;
-            m_runningFilter = applied.str();
-        }
-    }
-    auto source = std::make_shared<CPacketListSource>(CPacketListSource::Snapshot(m_host->GetPackets()));
-    m_runningCount = source->GetFrameCount();
-    m_running = std::make_shared<CStatsPass>(options);
-    m_stop = false;
-    m_done = 0;
-    m_finished = false;
-    const bool showProgress = m_runningCount > kProgressFrom;
-    m_progress->setRange(0, std::max(1, m_runningCount));
-    m_progress->setValue(0);
-    m_progress->setVisible(showProgress);
-    m_cancel->setVisible(showProgress);
-    m_state->setVisible(!showProgress);
-    m_state->setText(QStringLiteral("Computing\u2026"));
-    auto pass = m_running;
-    const int count = m_runningCount;
-    m_worker = std::thread([this, pass, source, count] {
-        pass->Update(*source, count, &m_stop, &m_done);
-        m_finished = true;
-    });
-    m_poll->start();
-}
-
-void CStatsWindow::CancelPass()
-{
-    if (!m_worker.joinable())
-        return;
-    m_stop = true;
-    m_worker.join();
-    m_poll->stop();
     m_running.reset();
-    m_progress->hide();
-    m_cancel->hide();
-    m_state->show();
-    m_state->setText(QStringLiteral("Cancelled"));
-}
-
-void CStatsWindow::OnPoll()
-{
-    m_progress->setValue(m_done.load());
-    if (!m_finished)
-        return;
-    m_worker.join();
-    m_poll->stop();
-    m_progress->hide();
-    m_cancel->hide();
-    m_state->show();
-    const bool complete = m_running->GetFrameCount() == m_runningCount;
-    if (!complete) {
-        m_state->setText(QStringLiteral("Cancelled"));
-        m_running.reset();
-        return;
-    }
-    m_pass = std::move(m_running);
-    m_filterText = m_runningFilter;
-    m_state->setText(QStringLiteral("%1 frames").arg(m_pass->GetScope().frames));
-    ShowPass();
+    m_runner->Start([this](const IFrameSource& source, int count, std::shared_ptr<const CDisplayFilter> scope,
+                           const std::atomic<bool>& stop, std::atomic<int>& done) {
+        auto pass = std::make_shared<CStatsPass>(CStatsOptions{std::move(scope)});
+        if (!pass->Update(source, count, &stop, &done))
+            return false;
+        m_running = std::move(pass);
+        return true;
+    });
 }
 
 void CStatsWindow::ShowPass()

@@ -7,29 +7,26 @@
 // refreshes itself about once a second while it is visible.
 #include "framework/String.h"
 #include "stats/StatsReport.h"
+#include "stats/ui/StatsRunner.h"
 
 #include <QWidget>
 
-#include <atomic>
 #include <memory>
-#include <thread>
 
 class CStatsTableModel;
 class IStatsHost;
 class QCheckBox;
-class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QTableView;
-class QTimer;
 class QTreeWidget;
 
 class CStatsWindow : public QWidget {
     Q_OBJECT
 public:
     enum class Kind { Properties, Hierarchy, Conversations, Endpoints };
-    static constexpr int kProgressFrom = 100'000;
+    static constexpr int kProgressFrom = CStatsRunner::kProgressFrom;
 
     CStatsWindow(Kind kind, IStatsHost* host, QWidget* parent);
     ~CStatsWindow() override;
@@ -38,8 +35,8 @@ public:
     // Starts a new pass (a running one is cancelled first).
     void Refresh();
     // Stops a running pass and waits for its thread: before the records it reads go away.
-    void CancelPass();
-    bool IsComputing() const { return m_worker.joinable(); }
+    void CancelPass() { m_runner->Cancel(); }
+    bool IsComputing() const { return m_runner->IsRunning(); }
     // The last finished pass, or none.
     std::shared_ptr<const CStatsPass> GetPass() const { return m_pass; }
     // What Copy puts on the clipboard.
@@ -49,9 +46,9 @@ public:
     QTableView* GetTableView(StatsLevel level) const;
     QTabWidget* GetTabs() const { return m_tabs; }
     QTreeWidget* GetTree() const { return m_tree; }
-    QCheckBox* GetLimitBox() const { return m_limit; }
-    QProgressBar* GetProgressBar() const { return m_progress; }
-    QPushButton* GetCancelButton() const { return m_cancel; }
+    QCheckBox* GetLimitBox() const { return m_runner->GetLimitBox(); }
+    QProgressBar* GetProgressBar() const { return m_runner->GetProgressBar(); }
+    QPushButton* GetCancelButton() const { return m_runner->GetCancelButton(); }
     // The display filter expression of "Apply as Filter" for a row of the model (Both, A to B, B to A), or
     // for an endpoint; empty where none can be written.
     CString RowFilter(StatsLevel level, int modelRow, int direction) const;
@@ -59,7 +56,6 @@ public:
 private:
     void BuildTables();
     void BuildTree();
-    void OnPoll();
     void ShowPass();
     void ShowHierarchy();
     void ShowProperties();
@@ -69,27 +65,12 @@ private:
 
     Kind m_kind;
     IStatsHost* m_host;
-    QCheckBox* m_limit = nullptr;
-    QProgressBar* m_progress = nullptr;
-    QPushButton* m_cancel = nullptr;
-    QPushButton* m_copy = nullptr;
-    QPushButton* m_refresh = nullptr;
-    QLabel* m_state = nullptr;
+    CStatsRunner* m_runner = nullptr;
     QTabWidget* m_tabs = nullptr;
     QTreeWidget* m_tree = nullptr;
     CStatsTableModel* m_models[kStatsLevelCount] = {};
     QTableView* m_views[kStatsLevelCount] = {};
-    QTimer* m_poll = nullptr;
-    QTimer* m_live = nullptr;
 
-    std::shared_ptr<const CStatsPass> m_pass; // shown
-    std::string m_filterText;                 // of the shown pass; empty: none
-    // The running pass: its thread, what it reads, and how it tells.
-    std::thread m_worker;
-    std::shared_ptr<CStatsPass> m_running;
-    std::string m_runningFilter;
-    int m_runningCount = 0;
-    std::atomic<bool> m_stop{false};
-    std::atomic<int> m_done{0};
-    std::atomic<bool> m_finished{false};
+    std::shared_ptr<const CStatsPass> m_pass;  // shown
+    std::shared_ptr<const CStatsPass> m_running; // the runner's pass, set on its thread before it finishes
 };
