@@ -7,7 +7,7 @@ cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPACTERRA_TESTS=O
 cmake --build build/bench -j "$(nproc)"
 names=("$@")
 if ((${#names[@]} == 0)); then
-  names=(capture_file decode analyser inspection print_preview streams filter pcap_open stats)
+  names=(capture_file decode analyser inspection print_preview streams filter pcap_open stats io_graph)
 fi
 for name in "${names[@]}"; do
   echo "== $name"
@@ -28,6 +28,7 @@ for name in "${names[@]}"; do
         --filter 'not arp and frame.len >= 60' ;;
     streams) taskset -c 0 build/bench/bench/bench_streams ;;
     stats) taskset -c 0 build/bench/bench/bench_stats ;;
+    io_graph) QT_QPA_PLATFORM=offscreen taskset -c 0 build/bench/bench/bench_io_graph ;;
     inspection) QT_QPA_PLATFORM=offscreen taskset -c 0 build/bench/bench/bench_inspection ;;
     filter)
       taskset -c 0 build/bench/bench/bench_filter
