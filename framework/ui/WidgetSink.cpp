@@ -6,14 +6,44 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QRegularExpression>
+
+#include <sys/stat.h>
 
 namespace {
 QString qstr(const CString& s)
 {
     return QString::fromLocal8Bit(s.GetString());
 }
+
+// The dialog checks a chosen name through its text, in which a byte that is not UTF-8 is lost: such a file
+// would be "not found" to open and replaced without asking on save. Check its bytes instead.
+class CFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+protected:
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        const CString bytes = files.size() == 1 ? FileNameFromDialog(files.first()) : CString();
+        struct stat st {};
+        if (bytes.IsEmpty() || QFileInfo::exists(files.first()) || stat(bytes.GetString(), &st) != 0 ||
+            S_ISDIR(st.st_mode)) {
+            QFileDialog::accept();
+            return;
+        }
+        if (acceptMode() == AcceptSave && !testOption(DontConfirmOverwrite) &&
+            QMessageBox::warning(this, windowTitle(),
+                                 QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                                     .arg(QFileInfo(FileNameText(bytes)).fileName()),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+            return;
+        QDialog::accept();
+    }
+};
 }
 
 int CWidgetSink::MessageBox(const CString& text, UINT type)
@@ -58,7 +88,7 @@ void CWidgetSink::EndWaitCursor()
 CString CWidgetSink::PromptFileName(bool open, const CString& filter, const CString& defaultExt,
                                     const CString& initialPath, int* selectedFilter)
 {
-    QFileDialog dialog(m_owner);
+    CFileDialog dialog(m_owner);
     dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     QStringList filters = qstr(filter).split(QStringLiteral(";;"), Qt::SkipEmptyParts);
@@ -82,7 +112,7 @@ CString CWidgetSink::PromptFileName(bool open, const CString& filter, const CStr
         const qsizetype index = filters.indexOf(dialog.selectedNameFilter());
         *selectedFilter = index >= 0 && index < ours ? static_cast<int>(index) : -1;
     }
-    return CString(dialog.selectedFiles().first().toLocal8Bit().toStdString());
+    return FileNameFromDialog(dialog.selectedFiles().first());
 }
 
 bool CWidgetSink::PromptColor(DWORD initial, DWORD& chosen)
