@@ -86,7 +86,8 @@ double IoGraphValue(const CStatsCounts& counts, IoGraphUnit unit, std::int64_t i
     case IoGraphUnit::Frames: return static_cast<double>(counts.frames);
     case IoGraphUnit::Bytes: return static_cast<double>(counts.bytes);
     case IoGraphUnit::Bits:
-        return static_cast<double>(counts.bytes) * 8.0 * 1e6 / static_cast<double>(std::max<std::int64_t>(1, intervalUs));
+        return static_cast<double>(counts.bytes) * 8.0 * 1e6
+            / static_cast<double>(std::max<std::int64_t>(1, intervalUs));
     }
     return 0;
 }

@@ -149,9 +149,10 @@ void CIoGraphChart::UpdateValues()
             m_pass && m_pass->IsLineOn(line) ? IoGraphValues(*m_pass, line, m_unit) : std::vector<double>();
     QAbstractAxis* y = m_logarithmic ? static_cast<QAbstractAxis*>(m_logAxis) : m_linearAxis;
     // Bits are per second; frames and bytes per interval.
+    const QString unit = QString::fromUtf8(UnitTitle(m_unit));
     y->setTitleText(m_unit == IoGraphUnit::Bits || !m_intervalUs
-                        ? QString::fromUtf8(UnitTitle(m_unit))
-                        : QStringLiteral("%1 / %2").arg(QString::fromUtf8(UnitTitle(m_unit)), IntervalText(m_intervalUs)));
+                        ? unit
+                        : QStringLiteral("%1 / %2").arg(unit, IntervalText(m_intervalUs)));
     Redraw();
 }
 
@@ -220,7 +221,8 @@ void CIoGraphChart::Redraw()
     x->setTickInterval(NiceStep((to - from) / std::max(2, columns / 100)));
     x->setTickType(QValueAxis::TicksDynamic);
     if (m_logarithmic) {
-        m_logAxis->setRange(m_floor, std::max(m_floor * 10, std::pow(10.0, std::ceil(std::log10(std::max(high, 1.0)) + 0.01))));
+        const double top = std::pow(10.0, std::ceil(std::log10(std::max(high, 1.0)) + 0.01));
+        m_logAxis->setRange(m_floor, std::max(m_floor * 10, top));
     } else {
         m_linearAxis->setRange(0, high > 0 ? high * 1.05 : 1);
         m_linearAxis->applyNiceNumbers();

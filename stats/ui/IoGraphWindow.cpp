@@ -1,23 +1,23 @@
 #include "stats/ui/IoGraphWindow.h"
 
 #include "filter/DisplayFilter.h"
+#include "framework/AtomicFile.h"
+#include "framework/MessageBox.h"
 #include "stats/ui/IoGraphChart.h"
 #include "stats/ui/StatsHost.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -26,15 +26,14 @@ const char* const kIntervalNames[] = {"1 ms", "10 ms", "100 ms", "1 s", "10 s", 
 const QColor kColors[kIoGraphLines] = {QColor(0x1f, 0x77, 0xb4), QColor(0xd6, 0x27, 0x28), QColor(0x2c, 0xa0, 0x2c),
                                        QColor(0xff, 0x7f, 0x0e), QColor(0x94, 0x67, 0xbd)};
 
-// Writes through a temporary file that replaces `path` only once everything is written.
-bool WriteFile(const QString& path, const std::function<bool(QIODevice&)>& write, QString* error)
+// Writes `bytes` through a new file that replaces `path` only once all of it is on the disk.
+bool WriteFile(const QString& path, const QByteArray& bytes, QString* error)
 {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && write(file) && file.commit())
+    CAtomicFile file(path.toLocal8Bit().toStdString());
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
         return true;
     if (error)
         *error = file.errorString();
-    file.cancelWriting();
     return false;
 }
 }
@@ -87,8 +86,9 @@ CIoGraphWindow::CIoGraphWindow(IStatsHost* host, QWidget* parent) : QWidget(pare
         l.color->setToolTip(QStringLiteral("Choose the line's colour"));
         l.value = kColors[line];
         l.expression = new QLineEdit(this);
-        l.expression->setPlaceholderText(line == 0 ? QStringLiteral("All frames in scope")
-                                                   : QStringLiteral("Display filter, e.g. tcp.port == 80 (empty: all frames)"));
+        l.expression->setPlaceholderText(
+            line == 0 ? QStringLiteral("All frames in scope")
+                      : QStringLiteral("Display filter, e.g. tcp.port == 80 (empty: all frames)"));
         l.expression->setClearButtonEnabled(true);
         lines->addWidget(l.on, line, 0);
         lines->addWidget(l.color, line, 1);
@@ -182,10 +182,11 @@ void CIoGraphWindow::Refresh()
         if (l.on->isChecked() && valid)
             options.lines[static_cast<std::size_t>(line)] = std::move(filter);
     }
-    m_invalid = invalid.isEmpty() ? QString() : QStringLiteral("Line %1: not a valid display filter").arg(invalid.join(QStringLiteral(", ")));
-    m_runner->Start([this, options, names](const IFrameSource& source, int count,
-                                           std::shared_ptr<const CDisplayFilter> scope, const std::atomic<bool>& stop,
-                                           std::atomic<int>& done) {
+    m_invalid = invalid.isEmpty()
+        ? QString()
+        : QStringLiteral("Line %1: not a valid display filter").arg(invalid.join(QStringLiteral(", ")));
+    m_runner->Start([this, options](const IFrameSource& source, int count, std::shared_ptr<const CDisplayFilter> scope,
+                                    const std::atomic<bool>& stop, std::atomic<int>& done) {
         CIoGraphOptions scoped = options;
         scoped.scope = std::move(scope);
         auto pass = std::make_shared<CIoGraphPass>(std::move(scoped));
@@ -205,7 +206,8 @@ void CIoGraphWindow::ShowPass()
     for (int line = 0; line < kIoGraphLines; ++line)
         ShowColor(line);
     m_chart->SetPass(m_pass);
-    QString state = QStringLiteral("%1 frames, %2 intervals").arg(m_pass->GetFrameCount()).arg(m_pass->GetIntervalCount());
+    QString state =
+        QStringLiteral("%1 frames, %2 intervals").arg(m_pass->GetFrameCount()).arg(m_pass->GetIntervalCount());
     if (m_pass->IsOverflow())
         state = QStringLiteral("Only the first %1 intervals are shown: choose a longer interval")
                     .arg(CIoGraphPass::kMaxIntervals);
@@ -226,30 +228,35 @@ std::string CIoGraphWindow::CopyText() const
 
 bool CIoGraphWindow::SavePng(const QString& path, QString* error) const
 {
-    const QPixmap picture = m_chart->grab();
-    return WriteFile(path, [&picture](QIODevice& file) { return picture.save(&file, "PNG"); }, error);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !m_chart->grab().save(&buffer, "PNG")) {
+        if (error)
+            *error = QStringLiteral("The picture could not be made");
+        return false;
+    }
+    return WriteFile(path, bytes, error);
 }
 
 bool CIoGraphWindow::SaveCsv(const QString& path, QString* error) const
 {
     const std::string text = CopyText();
-    return WriteFile(path, [&text](QIODevice& file) {
-        return file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
-    }, error);
+    return WriteFile(path, QByteArray(text.data(), static_cast<qsizetype>(text.size())), error);
 }
 
 void CIoGraphWindow::OnSave(bool png)
 {
     if (!m_pass)
         return;
-    const QString path = QFileDialog::getSaveFileName(
-        this, png ? QStringLiteral("Save the I/O Graph as PNG") : QStringLiteral("Save the I/O Graph as CSV"),
-        png ? QStringLiteral("io-graph.png") : QStringLiteral("io-graph.csv"),
-        png ? QStringLiteral("PNG image (*.png)") : QStringLiteral("CSV (*.csv)"));
-    if (path.isEmpty())
+    const CString name = png ? GetMessageSink()->PromptFileName(false, "PNG image (*.png)", "png", "io-graph.png")
+                             : GetMessageSink()->PromptFileName(false, "CSV (*.csv)", "csv", "io-graph.csv");
+    if (name.IsEmpty())
         return;
+    const QString path = QString::fromLocal8Bit(name.GetString());
     QString error;
-    if (!(png ? SavePng(path, &error) : SaveCsv(path, &error)))
-        QMessageBox::warning(this, QStringLiteral("I/O Graph"),
-                             QStringLiteral("Could not save %1: %2").arg(path, error));
+    if (!(png ? SavePng(path, &error) : SaveCsv(path, &error))) {
+        CString text;
+        text.Format("Cannot save %s:\n%s", name.GetString(), error.toLocal8Bit().constData());
+        AfxMessageBox(text, MB_ICONEXCLAMATION);
+    }
 }

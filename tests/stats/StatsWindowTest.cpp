@@ -336,7 +336,8 @@ TEST_F(StatsWindowTest, IoGraphCopiesAndSavesAColumnPerLineAndAFailedSaveKeepsTh
     ShowWithUdpLine(window);
     const std::string csv = "start,all frames,udp\n0.000000,2,0\n1.000000,2,2\n2.000000,2,1\n3.000000,2,0\n";
     EXPECT_EQ(window.CopyText(), csv);
-    EXPECT_TRUE(window.windowTitle().endsWith(QStringLiteral("Display filter: ip"))) << window.windowTitle().toStdString();
+    EXPECT_TRUE(window.windowTitle().endsWith(QStringLiteral("Display filter: ip")))
+        << window.windowTitle().toStdString();
 
     const QString csvPath = m_dir.filePath("io.csv");
     const QString pngPath = m_dir.filePath("io.png");
@@ -389,9 +390,12 @@ TEST_F(StatsWindowTest, IoGraphPictures)
     for (std::int64_t ms = 0; ms < 60'000; ms += 1 + static_cast<std::int64_t>(random() % 40)) {
         const double wave = 1.0 + std::sin(static_cast<double>(ms) / 6'000.0);
         const bool udp = random() % 100 < static_cast<unsigned>(20 * wave);
-        const auto bytes = udp ? FrameBuilder::Udp().withPorts(5000, 53).withPayload(static_cast<int>(random() % 200)).build()
-                               : FrameBuilder::Tcp().withPorts(49152, random() % 3 ? 443 : 80)
-                                     .withPayload(static_cast<int>(random() % 1400)).build();
+        const auto bytes = udp
+            ? FrameBuilder::Udp().withPorts(5000, 53).withPayload(static_cast<int>(random() % 200)).build()
+            : FrameBuilder::Tcp()
+                  .withPorts(49152, random() % 3 ? 443 : 80)
+                  .withPayload(static_cast<int>(random() % 1400))
+                  .build();
         const CTimeStamp stamp{1'700'000'000 + ms / 1000, static_cast<std::uint32_t>(ms % 1000 * 1'000'000)};
         host.doc.AddPacket(++number, bytes.data(), static_cast<int>(bytes.size()), "10:00:00,000 ",
                            static_cast<int>(bytes.size()), stamp);
