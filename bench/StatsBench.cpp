@@ -54,7 +54,7 @@ void BM_StatsPass(benchmark::State& state)
     for (auto _ : state) {
         CStatsPass pass({nullptr, 1'000});
         pass.Update(source);
-        conversations = pass.GetConversations(StatsLevel::Tcp).size();
+        conversations = pass.GetConversationCount(StatsLevel::Tcp);
         for (int level = 0; level < kStatsLevelCount; ++level)
             benchmark::DoNotOptimize(pass.GetEndpoints(static_cast<StatsLevel>(level)).size());
     }

@@ -27,7 +27,9 @@ for name in "${names[@]}"; do
       build/bench/bench/analyser_capture_bench --framegen "$PWD/build/bench/bench/pacterra_framegen" --size 64 \
         --filter 'not arp and frame.len >= 60' ;;
     streams) taskset -c 0 build/bench/bench/bench_streams ;;
-    stats) taskset -c 0 build/bench/bench/bench_stats ;;
+    stats)
+      taskset -c 0 build/bench/bench/bench_stats
+      QT_QPA_PLATFORM=offscreen taskset -c 0 build/bench/bench/stats_window_bench ;;
     io_graph) QT_QPA_PLATFORM=offscreen taskset -c 0 build/bench/bench/bench_io_graph ;;
     inspection) QT_QPA_PLATFORM=offscreen taskset -c 0 build/bench/bench/bench_inspection ;;
     filter)

@@ -38,6 +38,8 @@ public:
     const std::string& GetText() const { return m_strText; }
     // The bytes of a frame that Matches reads first: all of them with `contains`, else kHeaderReach.
     int GetReach(int captured) const { return m_bWholeFrame ? captured : std::min(captured, kHeaderReach); }
+    // Whether the expression reads a field of the stream analysis: only then does a caller need one.
+    bool UsesStreamAnalysis() const { return m_bStreamFields; }
     // Whether a frame seen through its first `reach` bytes may have headers beyond them.
     static bool NeedsMore(const CFilterFrame& frame, int reach);
 
@@ -79,6 +81,7 @@ private:
     std::vector<std::string> m_patterns;
     std::vector<Ipv6Value> m_ipv6Values;
     bool m_bWholeFrame = false;
+    bool m_bStreamFields = false;
     std::string m_strText;
     // The record's bytes as bytes, reused from frame to frame.
     mutable std::vector<BYTE> m_scratch;

@@ -217,6 +217,13 @@ const CFilterField kFields[] = {
 };
 }
 
+bool ReadsStreamAnalysis(const CFilterField& field)
+{
+    // They are the table's last block, from "tcp.stream" on.
+    static const CFilterField* const first = FindFilterField("tcp.stream");
+    return &field >= first && &field < std::end(kFields);
+}
+
 std::span<const CFilterField> GetFilterFields()
 {
     return kFields;

@@ -40,3 +40,5 @@ struct CFilterField {
 std::span<const CFilterField> GetFilterFields();
 // The field of that exact name, or null.
 const CFilterField* FindFilterField(std::string_view name);
+// Whether the field reads the stream analysis kept beside the records rather than the frame's bytes.
+bool ReadsStreamAnalysis(const CFilterField& field);

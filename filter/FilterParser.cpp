@@ -488,6 +488,7 @@ private:
         }
         Node node{Op::Present};
         node.field = field;
+        m_out.m_bStreamFields = m_out.m_bStreamFields || ReadsStreamAnalysis(*field);
         const Token& op = Peek();
         const bool isProtocol = field->kind == FilterValueKind::Protocol;
         if (IsWord("contains")) {

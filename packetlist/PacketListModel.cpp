@@ -63,7 +63,8 @@ void CPacketListModel::JudgeNewRows()
 bool CPacketListModel::RowMatches(const CDisplayFilter& filter, int row) const
 {
     if (const CPacketObj* packet = m_rows[static_cast<std::size_t>(row)])
-        return filter.Matches(*packet, m_pDoc ? &m_pDoc->GetStreamAnalysis() : nullptr, GetRecordPosition(row));
+        return filter.Matches(*packet, m_pDoc && filter.UsesStreamAnalysis() ? &m_pDoc->GetStreamAnalysis() : nullptr,
+                              GetRecordPosition(row));
     // A row without a record has its number and wire length only.
     const Unstored& u = m_unstored.at(row);
     return filter.Matches(nullptr, 0, u.number, u.length);

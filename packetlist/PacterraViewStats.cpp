@@ -28,8 +28,15 @@ public:
     }
     int GetCapturedCount() const override { return m_view.m_arrival.GetCaptured(); }
     int GetFilteredCount() const override { return m_view.m_arrival.GetFiltered(); }
-    // XXX: the engine does not pass the kernel's drop count on yet.
-    std::optional<long long> GetDroppedCount() const override { return std::nullopt; }
+    // The engine's counter, as the library (or the capture program) gave it; unknown until the engine has one.
+    std::optional<long long> GetDroppedCount() const override
+    {
+        DWORD received = 0;
+        DWORD dropped = 0;
+        if (!m_view.m_engine.GetCaptureStats(received, dropped))
+            return std::nullopt;
+        return dropped;
+    }
     void ApplyFilter(const CString& expression) override
     {
         m_view.m_pFrame->GetDisplayFilterBar()->SetText(QString::fromStdString(expression.str()));

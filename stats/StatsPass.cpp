@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 using namespace frame;
 
@@ -47,9 +48,14 @@ int LayersOf(const CFrameLayout& layout, StatsProtocol* layers)
     return n;
 }
 
-std::uint64_t HashOf(const CConversationKey& key)
+// An endpoint from a table's `size` bytes: the address, then the port (big-endian) when there is room for one.
+CEndpoint EndpointOf(const BYTE* bytes, BYTE addressLength, std::size_t size)
 {
-    return CConversationKeyHash{}(key);
+    CEndpoint endpoint;
+    std::memcpy(endpoint.address.data(), bytes, addressLength);
+    if (size >= addressLength + 2u)
+        endpoint.port = static_cast<WORD>(bytes[addressLength] << 8 | bytes[addressLength + 1]);
+    return endpoint;
 }
 
 CStatsCounts Sum(const CStatsCounts& a, const CStatsCounts& b)
@@ -68,22 +74,35 @@ bool CStatsPass::Update(const IFrameSource& source, int count, const std::atomic
         m_base = source.GetTime(0);
     const std::int64_t baseNs = m_base.Nanoseconds();
     const CDisplayFilter* filter = m_options.filter && !m_options.filter->IsEmpty() ? m_options.filter.get() : nullptr;
-    for (; m_frames < count; ++m_frames) {
+    // Frames go in batches: each frame's keys are worked out and their slots and rows fetched while the
+    // others are, and the tables then count the batch in file order (the same result as one at a time).
+    std::array<CPending, kBatch> batch;
+    int checked = m_frames - 4096;
+    while (m_frames < count) {
         // Cancel and progress every 4096 frames: cheap enough, and fine enough for a bar.
-        if ((m_frames & 0xFFF) == 0) {
+        if (m_frames - checked >= 4096) {
+            checked = m_frames;
             if (cancel && cancel->load(std::memory_order_relaxed))
                 return false;
             if (done)
                 done->store(m_frames, std::memory_order_relaxed);
         }
-        const int position = m_frames;
-        const auto bytes = source.GetBytes(position, m_scratch);
-        const CFilterFrame frame(bytes.data(), static_cast<int>(bytes.size()), source.GetNumber(position),
-                                 source.GetWireLength(position));
-        if (filter && !filter->Matches(frame))
-            continue;
-        const std::int64_t relUs = FloorDiv(source.GetTime(position).Nanoseconds() - baseNs, 1000);
-        AddFrame(frame, position, relUs);
+        const int end = std::min(count, m_frames + kBatch);
+        std::size_t pending = 0;
+        for (int position = m_frames; position < end; ++position) {
+            const auto bytes = source.GetBytes(position, m_scratch);
+            const CFilterFrame frame(bytes.data(), static_cast<int>(bytes.size()), source.GetNumber(position),
+                                     source.GetWireLength(position));
+            if (filter && !filter->Matches(frame))
+                continue;
+            const std::int64_t relUs = FloorDiv(source.GetTime(position).Nanoseconds() - baseNs, 1000);
+            AddFrame(frame, position, relUs, batch[pending++]);
+        }
+        for (std::size_t i = 0; i < pending; ++i)
+            PrefetchRows(batch[i]);
+        for (std::size_t i = 0; i < pending; ++i)
+            AddConversations(batch[i]);
+        m_frames = end;
     }
     if (done)
         done->store(m_frames, std::memory_order_relaxed);
@@ -99,7 +118,7 @@ std::vector<int> CStatsPass::GetHierarchyRoots() const
     return roots;
 }
 
-void CStatsPass::AddFrame(const CFilterFrame& frame, int position, std::int64_t relUs)
+void CStatsPass::AddFrame(const CFilterFrame& frame, int position, std::int64_t relUs, CPending& pending)
 {
     const int wireLength = frame.GetWireLength();
     m_scope.Add(wireLength);
@@ -123,30 +142,94 @@ void CStatsPass::AddFrame(const CFilterFrame& frame, int position, std::int64_t 
     }
     AddHierarchy(frame, wireLength);
 
+    // The conversations' keys, their slots fetched now and the tables counted once the batch is read.
+    pending.position = position;
+    pending.wireLength = wireLength;
+    pending.relUs = relUs;
     const CFrameReader& reader = frame.Reader();
     const CFrameLayout& layout = frame.Layout();
-    if (const BYTE* macs = reader.Bytes(kDstMac, 2 * kMacLength))
-        AddPair(StatsLevel::Ethernet, kMacLength, macs + kSrcMac, macs + kDstMac, 0, 0, wireLength, position, relUs);
+    pending.ethernet = false;
+    if (const BYTE* macs = reader.Bytes(kDstMac, 2 * kMacLength)) {
+        pending.ethernet = true;
+        m_ethernet.MakeKey(macs + kSrcMac, macs + kDstMac, pending.ethernetKey);
+        m_ethernet.PrefetchSlot(pending.ethernetKey);
+    }
     const int n = layout.NetworkOffset();
-    BYTE addressLength = 0;
+    pending.addressLength = 0;
+    pending.transport = nullptr;
     const BYTE* addresses = nullptr; // source, then destination
     if (layout.GetNetwork() == CFrameLayout::Network::Ipv4
         && (addresses = reader.Bytes(n + kIpSource - kEthernetLength, 8))) {
-        addressLength = 4;
-        AddPair(StatsLevel::Ipv4, addressLength, addresses, addresses + 4, 0, 0, wireLength, position, relUs);
+        pending.addressLength = 4;
+        m_ipv4.MakeKey(addresses, addresses + 4, pending.ipv4Key);
+        m_ipv4.PrefetchSlot(pending.ipv4Key);
     } else if (layout.GetNetwork() == CFrameLayout::Network::Ipv6
                && (addresses = reader.Bytes(n + kIpv6Source, 2 * kIpv6AddressLength))) {
-        addressLength = kIpv6AddressLength;
-        AddPair(StatsLevel::Ipv6, addressLength, addresses, addresses + kIpv6AddressLength, 0, 0, wireLength,
-                position, relUs);
+        pending.addressLength = kIpv6AddressLength;
+        m_ipv6.MakeKey(addresses, addresses + kIpv6AddressLength, pending.ipv6Key);
+        m_ipv6.PrefetchSlot(pending.ipv6Key);
     }
     const auto transport = layout.GetTransport();
-    const int t = layout.TransportOffset();
-    if (addresses && (transport == CFrameLayout::Transport::Tcp || transport == CFrameLayout::Transport::Udp)
-        && reader.Has(t, 4)) {
-        const auto level = transport == CFrameLayout::Transport::Tcp ? StatsLevel::Tcp : StatsLevel::Udp;
-        AddPair(level, addressLength, addresses, addresses + addressLength, *reader.U16(t), *reader.U16(t + 2),
-                wireLength, position, relUs);
+    if (!addresses || (transport != CFrameLayout::Transport::Tcp && transport != CFrameLayout::Transport::Udp))
+        return;
+    const BYTE* ports = reader.Bytes(layout.TransportOffset(), 4);
+    if (!ports)
+        return;
+    // The endpoints as the tables key them: the address, then the port as on the wire.
+    const std::size_t length = pending.addressLength;
+    BYTE src[kIpv6AddressLength + 2];
+    BYTE dst[kIpv6AddressLength + 2];
+    std::memcpy(src, addresses, length);
+    std::memcpy(src + length, ports, 2);
+    std::memcpy(dst, addresses + length, length);
+    std::memcpy(dst + length, ports + 2, 2);
+    pending.transport = &m_transport[transport == CFrameLayout::Transport::Tcp ? 0 : 1];
+    if (length == 4) {
+        pending.transport->overIpv4.MakeKey(src, dst, pending.overIpv4Key);
+        pending.transport->overIpv4.PrefetchSlot(pending.overIpv4Key);
+    } else {
+        pending.transport->overIpv6.MakeKey(src, dst, pending.overIpv6Key);
+        pending.transport->overIpv6.PrefetchSlot(pending.overIpv6Key);
+    }
+}
+
+void CStatsPass::PrefetchRows(const CPending& pending) const
+{
+    if (pending.ethernet)
+        m_ethernet.PrefetchRow(pending.ethernetKey);
+    if (pending.addressLength == 4)
+        m_ipv4.PrefetchRow(pending.ipv4Key);
+    else if (pending.addressLength == kIpv6AddressLength)
+        m_ipv6.PrefetchRow(pending.ipv6Key);
+    if (pending.transport && pending.addressLength == 4)
+        pending.transport->overIpv4.PrefetchRow(pending.overIpv4Key);
+    else if (pending.transport)
+        pending.transport->overIpv6.PrefetchRow(pending.overIpv6Key);
+}
+
+void CStatsPass::AddConversations(const CPending& pending)
+{
+    const int wireLength = pending.wireLength;
+    const int position = pending.position;
+    const std::int64_t relUs = pending.relUs;
+    bool added = false;
+    if (pending.ethernet)
+        m_ethernet.Add(pending.ethernetKey, wireLength, position, relUs, added);
+    if (pending.addressLength == 4)
+        m_ipv4.Add(pending.ipv4Key, wireLength, position, relUs, added);
+    else if (pending.addressLength == kIpv6AddressLength)
+        m_ipv6.Add(pending.ipv6Key, wireLength, position, relUs, added);
+    CTransportLevel* level = pending.transport;
+    if (!level)
+        return;
+    if (pending.addressLength == 4) {
+        level->overIpv4.Add(pending.overIpv4Key, wireLength, position, relUs, added);
+        if (added)
+            level->order.push_back(static_cast<std::uint32_t>(level->overIpv4.size() - 1));
+    } else {
+        level->overIpv6.Add(pending.overIpv6Key, wireLength, position, relUs, added);
+        if (added)
+            level->order.push_back(static_cast<std::uint32_t>(level->overIpv6.size() - 1) | kOverIpv6);
     }
 }
 
@@ -187,82 +270,163 @@ void CStatsPass::AddHierarchy(const CFilterFrame& frame, int wireLength)
     }
 }
 
-void CStatsPass::AddPair(StatsLevel levelId, BYTE addressLength, const BYTE* src, const BYTE* dst, WORD srcPort,
-                         WORD dstPort, int wireLength, int position, std::int64_t relUs)
+template <typename Visit>
+void CStatsPass::VisitConversations(StatsLevel level, Visit visit) const
 {
-    CLevel& level = m_levels[static_cast<std::size_t>(levelId)];
-    CEndpoint from;
-    CEndpoint to;
-    std::memcpy(from.address.data(), src, addressLength);
-    std::memcpy(to.address.data(), dst, addressLength);
-    from.port = srcPort;
-    to.port = dstPort;
-
-    // A is the lower endpoint: the lower address, and for equal addresses the lower port.
-    CConversationKey key;
-    key.protocol = static_cast<BYTE>(levelId);
-    key.addressLength = addressLength;
-    const bool fromB = to < from;
-    key.low = fromB ? to : from;
-    key.high = fromB ? from : to;
-    bool added = false;
-    const int next = static_cast<int>(level.conversations.size());
-    const int index = level.conversationIndex.FindOrAdd(HashOf(key), next, added, [&](int i) {
-        return level.conversations[static_cast<std::size_t>(i)].key == key;
-    });
-    if (added) {
-        CConversationStats conversation;
-        conversation.key = key;
-        conversation.firstUs = relUs;
-        conversation.lastUs = relUs;
-        conversation.firstFrame = position;
-        level.conversations.push_back(conversation);
+    const auto all = [&visit](const auto& table, BYTE addressLength) {
+        for (std::size_t i = 0; i < table.size(); ++i)
+            visit(table, i, addressLength);
+    };
+    switch (level) {
+    case StatsLevel::Ethernet: all(m_ethernet, kMacLength); return;
+    case StatsLevel::Ipv4: all(m_ipv4, 4); return;
+    case StatsLevel::Ipv6: all(m_ipv6, kIpv6AddressLength); return;
+    case StatsLevel::Tcp:
+    case StatsLevel::Udp: {
+        const CTransportLevel& transport = m_transport[level == StatsLevel::Tcp ? 0 : 1];
+        for (std::uint32_t row : transport.order) {
+            if (row & kOverIpv6)
+                visit(transport.overIpv6, row & ~kOverIpv6, kIpv6AddressLength);
+            else
+                visit(transport.overIpv4, row, BYTE{4});
+        }
+        return;
     }
-    CConversationStats& conversation = level.conversations[static_cast<std::size_t>(index)];
-    conversation.direction[fromB ? kStatsBtoA : kStatsAtoB].Add(wireLength);
-    conversation.firstUs = std::min(conversation.firstUs, relUs);
-    conversation.lastUs = std::max(conversation.lastUs, relUs);
+    }
 }
 
-std::vector<CEndpointStats> CStatsPass::GetEndpoints(StatsLevel levelId) const
+std::size_t CStatsPass::GetConversationCount(StatsLevel level) const
 {
-    const CLevel& level = m_levels[static_cast<std::size_t>(levelId)];
-    std::vector<CEndpointStats> endpoints;
-    CConversationTable index;
-    const auto find = [&](const CEndpoint& endpoint, BYTE addressLength) -> CEndpointStats& {
-        CConversationKey key;
-        key.addressLength = addressLength;
-        key.low = endpoint;
-        bool added = false;
-        const int found = index.FindOrAdd(HashOf(key), static_cast<int>(endpoints.size()), added, [&](int i) {
-            const CEndpointStats& stats = endpoints[static_cast<std::size_t>(i)];
-            return stats.endpoint == endpoint && stats.addressLength == addressLength;
-        });
-        if (added) {
-            CEndpointStats& stats = endpoints.emplace_back();
-            stats.endpoint = endpoint;
-            stats.addressLength = addressLength;
+    switch (level) {
+    case StatsLevel::Ethernet: return m_ethernet.size();
+    case StatsLevel::Ipv4: return m_ipv4.size();
+    case StatsLevel::Ipv6: return m_ipv6.size();
+    case StatsLevel::Tcp:
+    case StatsLevel::Udp: return m_transport[level == StatsLevel::Tcp ? 0 : 1].order.size();
+    }
+    return 0;
+}
+
+std::vector<CConversationStats> CStatsPass::GetConversations(StatsLevel level) const
+{
+    std::vector<CConversationStats> conversations;
+    conversations.reserve(GetConversationCount(level));
+    VisitConversations(level, [&](const auto& table, std::size_t i, BYTE addressLength) {
+        constexpr std::size_t size = std::remove_cvref_t<decltype(table)>::kEndpointBytes;
+        const auto& row = table[i];
+        CConversationStats& conversation = conversations.emplace_back();
+        conversation.key.protocol = static_cast<BYTE>(level);
+        conversation.key.addressLength = addressLength;
+        conversation.key.low = EndpointOf(row.key.data(), addressLength, size);
+        conversation.key.high = EndpointOf(row.key.data() + size, addressLength, size);
+        for (int d = 0; d < 2; ++d)
+            conversation.direction[static_cast<std::size_t>(d)] = {row.frames[d], row.bytes[d]};
+        conversation.firstUs = row.firstUs;
+        conversation.lastUs = row.lastUs;
+        conversation.firstFrame = row.firstFrame;
+    });
+    return conversations;
+}
+
+namespace {
+// The endpoints of one kind summed from the conversations of one table into a list reserved for two per
+// conversation (so that none moves), in batches that fetch their slots and rows ahead as the pass does.
+template <std::size_t Size>
+class CEndpointSums {
+public:
+    CEndpointSums(std::vector<CEndpointStats>& endpoints, BYTE addressLength)
+        : m_endpoints(endpoints), m_addressLength(addressLength)
+    {
+    }
+
+    void Add(const stats_detail::CPairTable<Size>& table)
+    {
+        constexpr std::size_t kBatch = 16;
+        std::uint32_t hashes[kBatch][2];
+        for (std::size_t first = 0; first < table.size(); first += kBatch) {
+            const std::size_t count = std::min(kBatch, table.size() - first);
+            for (std::size_t i = 0; i < count; ++i)
+                for (std::size_t end = 0; end < 2; ++end) {
+                    hashes[i][end] = stats_detail::HashBytes<Size>(table[first + i].key.data() + end * Size);
+                    m_index.PrefetchSlot(hashes[i][end]);
+                }
+            for (std::size_t i = 0; i < count; ++i)
+                for (std::size_t end = 0; end < 2; ++end) {
+                    const std::uint32_t row = m_index.Candidate(hashes[i][end]);
+                    if (row != stats_detail::CKeyIndex::kEmpty)
+                        __builtin_prefetch(&m_endpoints[row], 1);
+                }
+            for (std::size_t i = 0; i < count; ++i)
+                Count(table[first + i], hashes[i]);
         }
-        return endpoints[static_cast<std::size_t>(found)];
-    };
-    for (const CConversationStats& conversation : level.conversations) {
-        const CStatsCounts& ab = conversation.direction[kStatsAtoB];
-        const CStatsCounts& ba = conversation.direction[kStatsBtoA];
-        const CStatsCounts total = conversation.Total();
-        CEndpointStats& a = find(conversation.key.low, conversation.key.addressLength);
+    }
+
+private:
+    CEndpointStats& Find(const BYTE* key, std::uint32_t hash)
+    {
+        bool added = false;
+        const CEndpoint endpoint = EndpointOf(key, m_addressLength, Size);
+        const std::uint32_t row = m_index.Find(hash, static_cast<std::uint32_t>(m_endpoints.size()), added,
+                                               [&](std::uint32_t i) { return m_endpoints[i].endpoint == endpoint; });
+        if (!added)
+            return m_endpoints[row];
+        CEndpointStats& stats = m_endpoints.emplace_back();
+        stats.endpoint = endpoint;
+        stats.addressLength = m_addressLength;
+        return stats;
+    }
+
+    void Count(const typename stats_detail::CPairTable<Size>::Row& row, const std::uint32_t* hashes)
+    {
+        const CStatsCounts ab{row.frames[kStatsAtoB], row.bytes[kStatsAtoB]};
+        const CStatsCounts ba{row.frames[kStatsBtoA], row.bytes[kStatsBtoA]};
+        const CStatsCounts total = Sum(ab, ba);
+        CEndpointStats& a = Find(row.key.data(), hashes[0]);
         a.tx = Sum(a.tx, ab);
         a.rx = Sum(a.rx, ba);
         a.all = Sum(a.all, total);
         // An endpoint talking to itself: every frame it sent it received, and counts once.
-        if (conversation.key.low == conversation.key.high) {
+        if (std::memcmp(row.key.data(), row.key.data() + Size, Size) == 0) {
             a.tx = Sum(a.tx, ba);
             a.rx = Sum(a.rx, ab);
-            continue;
+            return;
         }
-        CEndpointStats& b = find(conversation.key.high, conversation.key.addressLength);
+        CEndpointStats& b = Find(row.key.data() + Size, hashes[1]);
         b.tx = Sum(b.tx, ba);
         b.rx = Sum(b.rx, ab);
         b.all = Sum(b.all, total);
+    }
+
+    stats_detail::CKeyIndex m_index;
+    std::vector<CEndpointStats>& m_endpoints;
+    BYTE m_addressLength;
+};
+
+template <std::size_t Size>
+void AppendEndpoints(const stats_detail::CPairTable<Size>& table, BYTE addressLength,
+                     std::vector<CEndpointStats>& endpoints)
+{
+    CEndpointSums<Size>(endpoints, addressLength).Add(table);
+}
+}
+
+std::vector<CEndpointStats> CStatsPass::GetEndpoints(StatsLevel level) const
+{
+    // IPv4's endpoints before IPv6's for TCP and UDP: an IPv4 endpoint is never an IPv6 one.
+    std::vector<CEndpointStats> endpoints;
+    // At most two per conversation; reserving that much touches no more memory than is written.
+    endpoints.reserve(2 * GetConversationCount(level));
+    switch (level) {
+    case StatsLevel::Ethernet: AppendEndpoints(m_ethernet, kMacLength, endpoints); break;
+    case StatsLevel::Ipv4: AppendEndpoints(m_ipv4, 4, endpoints); break;
+    case StatsLevel::Ipv6: AppendEndpoints(m_ipv6, kIpv6AddressLength, endpoints); break;
+    case StatsLevel::Tcp:
+    case StatsLevel::Udp: {
+        const CTransportLevel& transport = m_transport[level == StatsLevel::Tcp ? 0 : 1];
+        AppendEndpoints(transport.overIpv4, 4, endpoints);
+        AppendEndpoints(transport.overIpv6, kIpv6AddressLength, endpoints);
+        break;
+    }
     }
     return endpoints;
 }

@@ -7,8 +7,8 @@
 // microseconds; bytes are wire lengths. Update() reads the frames from where the last call stopped, so one
 // pass serves a loaded file and a capture that keeps growing.
 #include "filter/DisplayFilter.h"
+#include "stats/PairTable.h"
 #include "streams/ConversationKey.h"
-#include "streams/ConversationTable.h"
 #include "streams/FrameSource.h"
 
 #include <array>
@@ -105,10 +105,9 @@ public:
     const std::vector<CHierarchyNode>& GetHierarchy() const { return m_nodes; }
     std::vector<int> GetHierarchyRoots() const;
 
-    const std::vector<CConversationStats>& GetConversations(StatsLevel level) const
-    {
-        return m_levels[static_cast<std::size_t>(level)].conversations;
-    }
+    // The conversations in the order they were first seen, built when asked: the pass keeps them compact.
+    std::vector<CConversationStats> GetConversations(StatsLevel level) const;
+    std::size_t GetConversationCount(StatsLevel level) const;
     // The endpoints, summed from the conversations (fewer than the frames) when asked: a frame then costs one
     // lookup per level instead of three.
     std::vector<CEndpointStats> GetEndpoints(StatsLevel level) const;
@@ -121,15 +120,41 @@ public:
     bool IsIntervalOverflow() const { return m_intervalOverflow; }
 
 private:
-    struct CLevel {
-        std::vector<CConversationStats> conversations;
-        CConversationTable conversationIndex;
+    template <std::size_t Size>
+    using CTable = stats_detail::CPairTable<Size>;
+    // An endpoint is its address, then for TCP and UDP its port: Ethernet 6 bytes, IPv4 4, IPv6 16, TCP and
+    // UDP over IPv4 6, over IPv6 18.
+    struct CTransportLevel {
+        CTable<6> overIpv4;
+        CTable<18> overIpv6;
+        std::vector<std::uint32_t> order; // the rows in first-seen order: the row, kOverIpv6 set for IPv6's
     };
+    static constexpr std::uint32_t kOverIpv6 = 0x80000000u;
 
-    void AddFrame(const CFilterFrame& frame, int position, std::int64_t relUs);
+    // A frame in scope whose conversations are still to be counted.
+    struct CPending {
+        int position = 0;
+        int wireLength = 0;
+        std::int64_t relUs = 0;
+        bool ethernet = false;
+        std::size_t addressLength = 0;        // 4, 16, or 0 for no IP addresses
+        CTransportLevel* transport = nullptr; // TCP's or UDP's, or none
+        CTable<6>::Key ethernetKey;
+        CTable<4>::Key ipv4Key;
+        CTable<16>::Key ipv6Key;
+        CTable<6>::Key overIpv4Key;
+        CTable<18>::Key overIpv6Key;
+    };
+    static constexpr int kBatch = 16;
+
+    // Counts all but the conversations, and works out their keys into `pending`.
+    void AddFrame(const CFilterFrame& frame, int position, std::int64_t relUs, CPending& pending);
+    void PrefetchRows(const CPending& pending) const;
+    void AddConversations(const CPending& pending);
     void AddHierarchy(const CFilterFrame& frame, int wireLength);
-    void AddPair(StatsLevel level, BYTE addressLength, const BYTE* src, const BYTE* dst, WORD srcPort,
-                 WORD dstPort, int wireLength, int position, std::int64_t relUs);
+    // Calls `visit(table, row, addressLength)` for each conversation of the level in first-seen order.
+    template <typename Visit>
+    void VisitConversations(StatsLevel level, Visit visit) const;
 
     CStatsOptions m_options;
     int m_frames = 0;
@@ -138,7 +163,10 @@ private:
     std::optional<std::int64_t> m_firstUs;
     std::int64_t m_lastUs = 0;
     std::vector<CHierarchyNode> m_nodes;
-    std::array<CLevel, kStatsLevelCount> m_levels;
+    CTable<6> m_ethernet;
+    CTable<4> m_ipv4;
+    CTable<16> m_ipv6;
+    std::array<CTransportLevel, 2> m_transport; // TCP, UDP
     std::vector<CStatsCounts> m_intervals;
     std::vector<int> m_intervalFirst;
     bool m_intervalOverflow = false;

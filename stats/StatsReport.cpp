@@ -173,7 +173,11 @@ std::string BitsPerSecondText(std::uint64_t bytes, std::int64_t durationUs)
 
 std::vector<int> SortedConversations(const CStatsPass& pass, StatsLevel level)
 {
-    const auto& rows = pass.GetConversations(level);
+    return SortedConversations(pass.GetConversations(level));
+}
+
+std::vector<int> SortedConversations(const std::vector<CConversationStats>& rows)
+{
     std::vector<int> order(rows.size());
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&rows](int x, int y) {
@@ -310,8 +314,8 @@ CStatsTable MakeStatsTable(const CStatsPass& pass, const CStatsRequest& request)
               "bytes_ba", "rel_start", "duration"},
              4);
         table.numeric[kConvPortA] = table.numeric[kConvPortB] = true;
-        const auto& rows = pass.GetConversations(request.level);
-        for (int index : SortedConversations(pass, request.level)) {
+        const auto rows = pass.GetConversations(request.level);
+        for (int index : SortedConversations(rows)) {
             auto& row = table.rows.emplace_back();
             for (int column = 0; column <= kConvDuration; ++column)
                 row.push_back(ConversationCell(rows[static_cast<std::size_t>(index)], request.level, column));

@@ -43,6 +43,7 @@ std::string BitsPerSecondText(std::uint64_t bytes, std::int64_t durationUs);
 
 // Row orders: by frames, descending, then by the key (conversations: A then B; endpoints: the endpoint).
 // The hierarchy: parents before their children, children by frames, descending, then by protocol word.
+std::vector<int> SortedConversations(const std::vector<CConversationStats>& rows);
 std::vector<int> SortedConversations(const CStatsPass& pass, StatsLevel level);
 std::vector<int> SortedEndpoints(const std::vector<CEndpointStats>& rows);
 std::vector<int> HierarchyOrder(const CStatsPass& pass);

@@ -1,19 +1,14 @@
 #include "stats/ui/StatsTableModel.h"
 
+#include <algorithm>
+#include <bit>
+
 namespace {
 const char* const kConversationHeaders[kConvColumnCount] = {
     "Address A", "Port A", "Address B", "Port B", "Frames", "Bytes", "Frames A\u2192B", "Bytes A\u2192B",
     "Frames B\u2192A", "Bytes B\u2192A", "Rel Start", "Duration", "Bits/s A\u2192B", "Bits/s B\u2192A"};
 const char* const kEndpointHeaders[kEndColumnCount] = {"Address", "Port", "Frames", "Bytes",
                                                        "Tx Frames", "Tx Bytes", "Rx Frames", "Rx Bytes"};
-
-QByteArray AddressKey(const CEndpoint& endpoint, BYTE length)
-{
-    // The address's bytes, then the port: the order of the command line's key.
-    QByteArray key(reinterpret_cast<const char*>(endpoint.address.data()), length);
-    key.append(static_cast<char>(endpoint.port >> 8)).append(static_cast<char>(endpoint.port & 0xFF));
-    return key;
-}
 
 // Bits per second as a number, -1 where the text is a dash.
 double Rate(std::uint64_t bytes, std::int64_t durationUs)
@@ -31,11 +26,15 @@ void CStatsTableModel::SetPass(std::shared_ptr<const CStatsPass> pass)
 {
     beginResetModel();
     m_pass = std::move(pass);
+    m_conversations.clear();
     m_endpoints.clear();
     m_order.clear();
+    m_rank.clear();
+    m_rankColumn = -1;
     if (m_pass) {
         if (m_table == Table::Conversations) {
-            m_order = SortedConversations(*m_pass, m_level);
+            m_conversations = m_pass->GetConversations(m_level);
+            m_order = SortedConversations(m_conversations);
         } else {
             m_endpoints = m_pass->GetEndpoints(m_level);
             m_order = SortedEndpoints(m_endpoints);
@@ -48,7 +47,7 @@ const CConversationStats* CStatsTableModel::GetConversation(int row) const
 {
     if (m_table != Table::Conversations || row < 0 || row >= rowCount())
         return nullptr;
-    return &m_pass->GetConversations(m_level)[static_cast<std::size_t>(m_order[static_cast<std::size_t>(row)])];
+    return &m_conversations[static_cast<std::size_t>(m_order[static_cast<std::size_t>(row)])];
 }
 
 const CEndpointStats* CStatsTableModel::GetEndpoint(int row) const
@@ -96,44 +95,133 @@ QVariant CStatsTableModel::data(const QModelIndex& index, int role) const
     }
 }
 
-QVariant CStatsTableModel::SortValue(int row, int column) const
+CStatsTableModel::CSortKey CStatsTableModel::SortKey(int row, int column) const
 {
+    using Kind = CSortKey::Kind;
+    CSortKey key;
+    const auto number = [&key](std::uint64_t value) { key.unsignedValue = value; };
+    const auto time = [&key](std::int64_t value) {
+        key.kind = Kind::Signed;
+        key.signedValue = value;
+    };
+    const auto rate = [&key](double value) {
+        key.kind = Kind::Real;
+        key.realValue = value;
+    };
+    // The address's bytes, then the port: the order of the command line's key.
+    const auto address = [&key](const CEndpoint& endpoint, BYTE length) {
+        key.kind = Kind::Address;
+        std::copy_n(endpoint.address.begin(), length, key.address.begin());
+        key.address[length] = static_cast<BYTE>(endpoint.port >> 8);
+        key.address[length + 1u] = static_cast<BYTE>(endpoint.port & 0xFF);
+        key.addressLength = length + 2;
+    };
     if (const CConversationStats* c = GetConversation(row)) {
         const CStatsCounts& ab = c->direction[kStatsAtoB];
         const CStatsCounts& ba = c->direction[kStatsBtoA];
         const std::int64_t duration = c->lastUs - c->firstUs;
         switch (column) {
-        case kConvAddressA: return AddressKey(c->key.low, c->key.addressLength);
-        case kConvPortA: return c->key.low.port;
-        case kConvAddressB: return AddressKey(c->key.high, c->key.addressLength);
-        case kConvPortB: return c->key.high.port;
-        case kConvFrames: return qulonglong(c->Total().frames);
-        case kConvBytes: return qulonglong(c->Total().bytes);
-        case kConvFramesAB: return qulonglong(ab.frames);
-        case kConvBytesAB: return qulonglong(ab.bytes);
-        case kConvFramesBA: return qulonglong(ba.frames);
-        case kConvBytesBA: return qulonglong(ba.bytes);
-        case kConvRelStart: return qlonglong(c->firstUs);
-        case kConvDuration: return qlonglong(duration);
-        case kConvBitsAB: return Rate(ab.bytes, duration);
-        case kConvBitsBA: return Rate(ba.bytes, duration);
-        default: return {};
+        case kConvAddressA: address(c->key.low, c->key.addressLength); break;
+        case kConvPortA: number(c->key.low.port); break;
+        case kConvAddressB: address(c->key.high, c->key.addressLength); break;
+        case kConvPortB: number(c->key.high.port); break;
+        case kConvFrames: number(c->Total().frames); break;
+        case kConvBytes: number(c->Total().bytes); break;
+        case kConvFramesAB: number(ab.frames); break;
+        case kConvBytesAB: number(ab.bytes); break;
+        case kConvFramesBA: number(ba.frames); break;
+        case kConvBytesBA: number(ba.bytes); break;
+        case kConvRelStart: time(c->firstUs); break;
+        case kConvDuration: time(duration); break;
+        case kConvBitsAB: rate(Rate(ab.bytes, duration)); break;
+        case kConvBitsBA: rate(Rate(ba.bytes, duration)); break;
+        default: break;
+        }
+    } else if (const CEndpointStats* e = GetEndpoint(row)) {
+        switch (column) {
+        case kEndAddress: address(e->endpoint, e->addressLength); break;
+        case kEndPort: number(e->endpoint.port); break;
+        case kEndFrames: number(e->all.frames); break;
+        case kEndBytes: number(e->all.bytes); break;
+        case kEndTxFrames: number(e->tx.frames); break;
+        case kEndTxBytes: number(e->tx.bytes); break;
+        case kEndRxFrames: number(e->rx.frames); break;
+        case kEndRxBytes: number(e->rx.bytes); break;
+        default: break;
         }
     }
-    if (const CEndpointStats* e = GetEndpoint(row)) {
-        switch (column) {
-        case kEndAddress: return AddressKey(e->endpoint, e->addressLength);
-        case kEndPort: return e->endpoint.port;
-        case kEndFrames: return qulonglong(e->all.frames);
-        case kEndBytes: return qulonglong(e->all.bytes);
-        case kEndTxFrames: return qulonglong(e->tx.frames);
-        case kEndTxBytes: return qulonglong(e->tx.bytes);
-        case kEndRxFrames: return qulonglong(e->rx.frames);
-        case kEndRxBytes: return qulonglong(e->rx.bytes);
-        default: return {};
-        }
+    return key;
+}
+
+QVariant CStatsTableModel::SortValue(int row, int column) const
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+        return {};
+    const CSortKey key = SortKey(row, column);
+    switch (key.kind) {
+    case CSortKey::Kind::Unsigned: return qulonglong(key.unsignedValue);
+    case CSortKey::Kind::Signed: return qlonglong(key.signedValue);
+    case CSortKey::Kind::Real: return key.realValue;
+    case CSortKey::Kind::Address:
+        return QByteArray(reinterpret_cast<const char*>(key.address.data()), key.addressLength);
     }
     return {};
+}
+
+void CStatsTableModel::RankRows(int column) const
+{
+    // Each row's value as bytes that compare as the value does (numbers big-endian, signed and real ones
+    // mapped to unsigned in the same order), sorted once with the rows.
+    struct Entry {
+        std::array<BYTE, 19> bytes; // an address's bytes and port, then its length
+        std::uint32_t row;
+    };
+    const int rows = rowCount();
+    std::vector<Entry> entries(static_cast<std::size_t>(rows));
+    for (int row = 0; row < rows; ++row) {
+        const CSortKey key = SortKey(row, column);
+        Entry& entry = entries[static_cast<std::size_t>(row)];
+        entry.bytes = {};
+        entry.row = static_cast<std::uint32_t>(row);
+        std::uint64_t value = 0;
+        switch (key.kind) {
+        case CSortKey::Kind::Unsigned: value = key.unsignedValue; break;
+        case CSortKey::Kind::Signed: value = static_cast<std::uint64_t>(key.signedValue) ^ (1ULL << 63); break;
+        case CSortKey::Kind::Real: {
+            const auto bits = std::bit_cast<std::uint64_t>(key.realValue);
+            value = (bits >> 63) ? ~bits : bits | (1ULL << 63);
+            break;
+        }
+        case CSortKey::Kind::Address:
+            std::copy_n(key.address.begin(), key.addressLength, entry.bytes.begin());
+            entry.bytes[18] = static_cast<BYTE>(key.addressLength);
+            continue;
+        }
+        for (int i = 0; i < 8; ++i)
+            entry.bytes[static_cast<std::size_t>(i)] = static_cast<BYTE>(value >> (56 - 8 * i));
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.bytes < b.bytes; });
+    m_rank.assign(static_cast<std::size_t>(rows), 0);
+    std::uint32_t rank = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i > 0 && entries[i - 1].bytes != entries[i].bytes)
+            ++rank;
+        m_rank[entries[i].row] = rank;
+    }
+    m_rankColumn = column;
+}
+
+bool CStatsTableModel::Less(int a, int b, int column) const
+{
+    if (column != m_rankColumn || m_rank.size() != m_order.size())
+        RankRows(column);
+    return m_rank[static_cast<std::size_t>(a)] < m_rank[static_cast<std::size_t>(b)];
+}
+
+bool CStatsSortProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const
+{
+    const auto* model = static_cast<const CStatsTableModel*>(sourceModel());
+    return model->Less(left.row(), right.row(), left.column());
 }
 
 QVariant CStatsTableModel::headerData(int section, Qt::Orientation orientation, int role) const

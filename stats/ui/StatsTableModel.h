@@ -6,7 +6,9 @@
 #include "stats/StatsReport.h"
 
 #include <QAbstractTableModel>
+#include <QSortFilterProxyModel>
 
+#include <array>
 #include <memory>
 
 class CStatsTableModel : public QAbstractTableModel {
@@ -28,6 +30,10 @@ public:
     const CEndpointStats* GetEndpoint(int row) const;
     // The text of a cell, as shown.
     QString CellText(int row, int column) const;
+    // Whether the cell of row `a` comes before that of row `b` in `column` by their values (kSortRole's
+    // order). A sort of many rows makes many comparisons: the first for a column ranks every row by that
+    // column's value once, and the others compare ranks.
+    bool Less(int a, int b, int column) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -35,11 +41,35 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
+    // A cell's value: a number of one of three kinds, or an address's bytes and then its port.
+    struct CSortKey {
+        enum class Kind { Unsigned, Signed, Real, Address } kind = Kind::Unsigned;
+        std::uint64_t unsignedValue = 0;
+        std::int64_t signedValue = 0;
+        double realValue = 0;
+        std::array<BYTE, 18> address{};
+        int addressLength = 0;
+    };
+    CSortKey SortKey(int row, int column) const;
     QVariant SortValue(int row, int column) const;
+    void RankRows(int column) const;
 
     Table m_table;
     StatsLevel m_level;
     std::shared_ptr<const CStatsPass> m_pass;
+    std::vector<CConversationStats> m_conversations;
     std::vector<CEndpointStats> m_endpoints;
     std::vector<int> m_order; // model row -> conversation or endpoint
+    mutable std::vector<std::uint32_t> m_rank; // model row -> its place by m_rankColumn's value (equal: equal)
+    mutable int m_rankColumn = -1;
+};
+
+// Sorts a CStatsTableModel's rows by their values through its Less.
+class CStatsSortProxy : public QSortFilterProxyModel {
+    Q_OBJECT
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 };

@@ -4,18 +4,24 @@
 #include "framework/ObList.h"
 #include "stats/ui/StatsHost.h"
 #include "stats/ui/StatsTableModel.h"
+#include "streams/PacketListSource.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimeZone>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -67,29 +73,52 @@ CStatsWindow::CStatsWindow(Kind kind, IStatsHost* host, QWidget* parent)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     auto* layout = new QVBoxLayout(this);
-    m_runner = new CStatsRunner(host, this);
+    auto* bar = new QHBoxLayout;
+    m_limit = new QCheckBox(QStringLiteral("Limit to display filter"), this);
+    m_limit->setChecked(!m_host->GetAppliedFilter().IsEmpty());
+    m_progress = new QProgressBar(this);
+    m_progress->setTextVisible(true);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_state = new QLabel(this);
+    m_copy = new QPushButton(QStringLiteral("Copy"), this);
+    m_copy->setToolTip(QStringLiteral("Copy the table as CSV"));
+    m_refresh = new QPushButton(QStringLiteral("Refresh"), this);
+    bar->addWidget(m_limit);
+    bar->addWidget(m_progress, 1);
+    bar->addWidget(m_cancel);
+    bar->addWidget(m_state, 1);
+    bar->addWidget(m_copy);
+    bar->addWidget(m_refresh);
+    m_progress->hide();
+    m_cancel->hide();
     if (kind == Kind::Conversations || kind == Kind::Endpoints)
         BuildTables();
     else
         BuildTree();
     layout->addWidget(m_tabs ? static_cast<QWidget*>(m_tabs) : m_tree, 1);
-    layout->addLayout(m_runner->GetBar());
+    layout->addLayout(bar);
 
-    connect(m_runner, &CStatsRunner::refreshRequested, this, [this] { Refresh(); });
-    connect(m_runner, &CStatsRunner::copyRequested, this,
-            [this] { QApplication::clipboard()->setText(Q(CopyText())); });
-    connect(m_runner, &CStatsRunner::finished, this, [this] {
-        m_pass = std::move(m_running);
-        m_runner->SetState(QStringLiteral("%1 frames").arg(m_pass->GetScope().frames));
-        ShowPass();
+    connect(m_limit, &QCheckBox::toggled, this, [this] { Refresh(); });
+    connect(m_refresh, &QPushButton::clicked, this, [this] { Refresh(); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { m_stop = true; });
+    connect(m_copy, &QPushButton::clicked, this, [this] { QApplication::clipboard()->setText(Q(CopyText())); });
+    m_poll = new QTimer(this);
+    m_poll->setInterval(50);
+    connect(m_poll, &QTimer::timeout, this, [this] { OnPoll(); });
+    // During a capture, about once a second while the window shows.
+    m_live = new QTimer(this);
+    m_live->setInterval(1000);
+    connect(m_live, &QTimer::timeout, this, [this] {
+        if (isVisible() && m_host->IsCapturing() && !IsComputing())
+            Refresh(true);
     });
+    m_live->start();
     resize(kind == Kind::Conversations ? 1100 : 760, kind == Kind::Properties ? 420 : 480);
     UpdateTitle();
 }
 
 CStatsWindow::~CStatsWindow()
 {
-    // The pass writes m_running: it ends before the members go.
     CancelPass();
 }
 
@@ -101,7 +130,7 @@ void CStatsWindow::BuildTables()
     for (StatsLevel level : kLevels) {
         const auto i = static_cast<std::size_t>(level);
         m_models[i] = new CStatsTableModel(table, level, this);
-        auto* proxy = new QSortFilterProxyModel(this);
+        auto* proxy = new CStatsSortProxy(this);
         proxy->setSourceModel(m_models[i]);
         proxy->setSortRole(CStatsTableModel::kSortRole);
         auto* view = new QTableView(m_tabs);
@@ -113,6 +142,8 @@ void CStatsWindow::BuildTables()
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
         view->verticalHeader()->hide();
         view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+        // Column widths from the rows shown and the first hundred (the most frames), not from every row.
+        view->horizontalHeader()->setResizeContentsPrecision(100);
         view->setWordWrap(false);
         view->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(view, &QWidget::customContextMenuRequested, this,
@@ -146,21 +177,120 @@ void CStatsWindow::BuildTree()
 
 void CStatsWindow::UpdateTitle()
 {
-    m_runner->UpdateTitle(QString::fromUtf8(Title(m_kind)));
+    QString title = QString::fromUtf8(Title(m_kind));
+    if (!m_filterText.empty())
+        title += QStringLiteral(" \u00b7 Display filter: ") + Q(m_filterText);
+    setWindowTitle(title);
+    const bool applied = !m_host->GetAppliedFilter().IsEmpty();
+    m_limit->setEnabled(applied || m_limit->isChecked());
+    m_limit->setToolTip(applied ? Q(m_host->GetAppliedFilter().str()) : QStringLiteral("No display filter is applied"));
 }
 
-void CStatsWindow::Refresh()
+CStatsWindow::CRecordMarks CStatsWindow::MarksOf(const IFrameSource& source, int count)
+{
+    CRecordMarks marks;
+    for (int position : {0, count - 1}) {
+        if (position < 0)
+            break;
+        CRecordMark& mark = marks.emplace_back();
+        std::vector<BYTE> scratch;
+        const auto bytes = source.GetBytes(position, scratch);
+        mark.bytes.assign(bytes.begin(), bytes.end());
+        mark.time = source.GetTime(position);
+        mark.number = source.GetNumber(position);
+        mark.wireLength = source.GetWireLength(position);
+    }
+    return marks;
+}
+
+void CStatsWindow::Refresh(bool extend)
 {
     CancelPass();
-    m_running.reset();
-    m_runner->Start([this](const IFrameSource& source, int count, std::shared_ptr<const CDisplayFilter> scope,
-                           const std::atomic<bool>& stop, std::atomic<int>& done) {
-        auto pass = std::make_shared<CStatsPass>(CStatsOptions{std::move(scope)});
-        if (!pass->Update(source, count, &stop, &done))
-            return false;
-        m_running = std::move(pass);
-        return true;
+    CStatsOptions options;
+    m_runningFilter.clear();
+    const CString applied = m_host->GetAppliedFilter();
+    if (m_limit->isChecked() && !applied.IsEmpty()) {
+        auto filter = std::make_shared<CDisplayFilter>();
+        // The applied expression compiled once already; one that no longer does limits nothing.
+        if (filter->Compile(applied.str())) {
+            options.filter = filter;
+            m_runningFilter = applied.str();
+        }
+    }
+    auto source = std::make_shared<CPacketListSource>(CPacketListSource::Snapshot(m_host->GetPackets()));
+    m_runningCount = source->GetFrameCount();
+    m_runningMarks = MarksOf(*source, m_runningCount);
+    // The shown pass goes on only over the same records in the same scope: a list that was replaced (a new
+    // capture, another file) or shrank starts again from its first record.
+    std::shared_ptr<const CStatsPass> base;
+    if (extend && m_pass && !m_marks.empty() && m_filterText == m_runningFilter
+        && m_pass->GetFrameCount() <= m_runningCount && MarksOf(*source, m_pass->GetFrameCount()) == m_marks)
+        base = m_pass;
+    const int start = base ? base->GetFrameCount() : 0;
+    m_running = std::make_shared<CStatsPass>(options);
+    m_stop = false;
+    m_done = start;
+    m_finished = false;
+    const bool showProgress = m_runningCount - start > kProgressFrom;
+    m_progress->setRange(start, std::max(start + 1, m_runningCount));
+    m_progress->setValue(start);
+    m_progress->setVisible(showProgress);
+    m_cancel->setVisible(showProgress);
+    m_state->setVisible(!showProgress);
+    m_state->setText(QStringLiteral("Computing\u2026"));
+    auto pass = m_running;
+    const int count = m_runningCount;
+    m_worker = std::thread([this, pass, base, source, count] {
+        // The copy is read from the shown pass, which the window's thread only reads meanwhile.
+        if (base)
+            *pass = *base;
+        pass->Update(*source, count, &m_stop, &m_done);
+        m_finished = true;
     });
+    m_poll->start();
+}
+
+void CStatsWindow::CancelPass()
+{
+    if (!m_worker.joinable())
+        return;
+    m_stop = true;
+    m_worker.join();
+    m_poll->stop();
+    m_running.reset();
+    m_progress->hide();
+    m_cancel->hide();
+    m_state->show();
+    m_state->setText(QStringLiteral("Cancelled"));
+}
+
+void CStatsWindow::OnPoll()
+{
+    m_progress->setValue(m_done.load());
+    if (!m_finished)
+        return;
+    m_worker.join();
+    m_poll->stop();
+    m_progress->hide();
+    m_cancel->hide();
+    m_state->show();
+    const bool complete = m_running->GetFrameCount() == m_runningCount;
+    if (!complete) {
+        m_state->setText(QStringLiteral("Cancelled"));
+        m_running.reset();
+        return;
+    }
+    ShowPass(std::move(m_running), m_runningFilter);
+    m_marks = std::move(m_runningMarks);
+}
+
+void CStatsWindow::ShowPass(std::shared_ptr<const CStatsPass> pass, std::string filterText)
+{
+    m_pass = std::move(pass);
+    m_filterText = std::move(filterText);
+    m_marks.clear();
+    m_state->setText(QStringLiteral("%1 frames").arg(m_pass->GetScope().frames));
+    ShowPass();
 }
 
 void CStatsWindow::ShowPass()

@@ -231,6 +231,16 @@ TEST(DisplayFilterTest, EveryFieldOfTheTableCompilesAndReadsItsSample)
         if (field.layer != FilterLayer::Frame && field.layer != FilterLayer::Eth && field.layer != FilterLayer::Ipv6) {
             EXPECT_EQ(matching.find("ipv6"), std::string::npos) << field.name;
         }
+        // Callers leave the analysis out of a filter that says it does not read it.
+        EXPECT_EQ(filter.UsesStreamAnalysis(), ReadsStreamAnalysis(field)) << field.name;
+        if (!filter.UsesStreamAnalysis()) {
+            EXPECT_EQ(Matching(filter), matching) << field.name << " reads the analysis";
+        }
+    }
+    for (const char* expression : {"tcp.port == 80 or tcp.stream == 0", "not tcp.analysis.retransmission"}) {
+        CDisplayFilter filter;
+        ASSERT_TRUE(filter.Compile(expression));
+        EXPECT_TRUE(filter.UsesStreamAnalysis()) << expression;
     }
 }
 

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+
 using namespace statscap;
 
 namespace {
@@ -124,7 +127,7 @@ TEST(StatsPassTest, ConversationsMergeBothDirectionsWithTheLowerEndpointAsA)
         const auto order = SortedConversations(pass, row.level);
         const std::size_t i = rows[static_cast<std::size_t>(row.level)]++;
         ASSERT_LT(i, order.size());
-        const CConversationStats& c = pass.GetConversations(row.level)[static_cast<std::size_t>(order[i])];
+        const CConversationStats c = pass.GetConversations(row.level)[static_cast<std::size_t>(order[i])];
         EXPECT_EQ(ConversationCell(c, row.level, kConvAddressA), row.a);
         EXPECT_EQ(ConversationCell(c, row.level, kConvPortA), row.portA);
         EXPECT_EQ(ConversationCell(c, row.level, kConvAddressB), row.b);
@@ -138,7 +141,7 @@ TEST(StatsPassTest, ConversationsMergeBothDirectionsWithTheLowerEndpointAsA)
         EXPECT_EQ(pass.GetConversations(level).size(), rows[static_cast<std::size_t>(level)]) << LevelWord(level);
 
     // A single frame has no duration: its rates are a dash, not a division by zero; a longer one has rates.
-    const auto& tcp = pass.GetConversations(StatsLevel::Tcp);
+    const auto tcp = pass.GetConversations(StatsLevel::Tcp);
     const auto tcpOrder = SortedConversations(pass, StatsLevel::Tcp);
     const CConversationStats& single = tcp[static_cast<std::size_t>(tcpOrder[1])];
     EXPECT_EQ(ConversationCell(single, StatsLevel::Tcp, kConvBitsAB), "\u2014");
@@ -329,5 +332,113 @@ TEST(StatsPassTest, AnEndpointTalkingToItselfCountsEachFrameOnceAsSentAndReceive
         EXPECT_EQ(endpoints[0].all, (CStatsCounts{2, 2 * size}));
         EXPECT_EQ(endpoints[0].tx, (CStatsCounts{2, 2 * size}));
         EXPECT_EQ(endpoints[0].rx, (CStatsCounts{2, 2 * size}));
+    }
+}
+
+// Thousands of conversations over IPv4 and IPv6, in random directions and times out of order: the tables
+// grow many times over, and each row must still hold what a plain map of the frames' own fields holds.
+TEST(StatsPassTest, ManyConversationsCountAsAPlainMapOfTheirFramesDoes)
+{
+    struct Sums {
+        CStatsCounts ab, ba;
+        std::int64_t firstUs = INT64_MAX, lastUs = INT64_MIN;
+        int firstFrame = -1;
+    };
+    struct End {
+        CStatsCounts all, tx, rx;
+    };
+    using Pair = std::pair<CEndpoint, CEndpoint>;
+    std::array<std::map<Pair, Sums>, kStatsLevelCount> conversations;
+    std::array<std::map<CEndpoint, End>, kStatsLevelCount> endpoints;
+    const auto count = [&](StatsLevel level, CEndpoint src, CEndpoint dst, int position, std::int64_t us, int size) {
+        const bool fromB = dst < src;
+        Sums& sums = conversations[static_cast<std::size_t>(level)][fromB ? Pair{dst, src} : Pair{src, dst}];
+        CStatsCounts& way = fromB ? sums.ba : sums.ab;
+        way.Add(size);
+        sums.firstUs = std::min(sums.firstUs, us);
+        sums.lastUs = std::max(sums.lastUs, us);
+        if (sums.firstFrame < 0)
+            sums.firstFrame = position;
+        auto& ends = endpoints[static_cast<std::size_t>(level)];
+        ends[src].tx.Add(size);
+        ends[src].all.Add(size);
+        ends[dst].rx.Add(size);
+        if (!(src == dst))
+            ends[dst].all.Add(size);
+    };
+
+    std::mt19937 random(7);
+    const auto pick = [&random](unsigned n) { return static_cast<BYTE>(random() % n); };
+    CMemoryFrameSource source;
+    constexpr int kFrames = 30'000;
+    std::int64_t firstUs = 0;
+    for (int position = 0; position < kFrames; ++position) {
+        const bool tcp = random() % 2;
+        const bool v6 = random() % 5 == 0;
+        const FrameBuilder::Mac macs[2] = {{2, 0, 0, 0, pick(2), pick(200)}, {2, 0, 0, 0, pick(2), pick(200)}};
+        const WORD ports[2] = {static_cast<WORD>(1000 + pick(30)), static_cast<WORD>(pick(2) ? 53 : 443)};
+        CEndpoint ip[2];
+        auto frame = tcp ? FrameBuilder::Tcp() : FrameBuilder::Udp();
+        if (v6) {
+            FrameBuilder::Ip6 a{0x20, 0x01, 0x0d, 0xb8};
+            FrameBuilder::Ip6 b = a;
+            a[15] = pick(60);
+            b[14] = 1;
+            b[15] = pick(60);
+            frame.overIpv6().withIpv6s(a, b);
+            std::copy(a.begin(), a.end(), ip[0].address.begin());
+            std::copy(b.begin(), b.end(), ip[1].address.begin());
+        } else {
+            const FrameBuilder::Ip a{10, 0, pick(4), pick(250)};
+            const FrameBuilder::Ip b{10, 0, pick(4), pick(250)};
+            frame.withIps(a, b);
+            std::copy(a.begin(), a.end(), ip[0].address.begin());
+            std::copy(b.begin(), b.end(), ip[1].address.begin());
+        }
+        const auto bytes = frame.withMacs(macs[1], macs[0]).withPorts(ports[0], ports[1]).withPayload(pick(100)).build();
+        const std::int64_t us = 1'000'000 + static_cast<std::int64_t>(random() % 5'000'000);
+        source.Add(bytes, {us / 1'000'000, static_cast<std::int32_t>(us % 1'000'000 * 1000)});
+        const int size = static_cast<int>(bytes.size());
+        if (position == 0)
+            firstUs = us;
+        const std::int64_t rel = us - firstUs;
+        CEndpoint mac[2];
+        std::copy(macs[0].begin(), macs[0].end(), mac[0].address.begin());
+        std::copy(macs[1].begin(), macs[1].end(), mac[1].address.begin());
+        count(StatsLevel::Ethernet, mac[0], mac[1], position, rel, size);
+        count(v6 ? StatsLevel::Ipv6 : StatsLevel::Ipv4, ip[0], ip[1], position, rel, size);
+        ip[0].port = ports[0];
+        ip[1].port = ports[1];
+        count(tcp ? StatsLevel::Tcp : StatsLevel::Udp, ip[0], ip[1], position, rel, size);
+    }
+
+    CStatsPass pass;
+    pass.Update(source);
+    for (int l = 0; l < kStatsLevelCount; ++l) {
+        const auto level = static_cast<StatsLevel>(l);
+        SCOPED_TRACE(LevelWord(level));
+        std::map<Pair, Sums> seen;
+        for (const CConversationStats& c : pass.GetConversations(level))
+            seen[{c.key.low, c.key.high}] = {c.direction[kStatsAtoB], c.direction[kStatsBtoA], c.firstUs, c.lastUs,
+                                             c.firstFrame};
+        ASSERT_EQ(seen.size(), conversations[static_cast<std::size_t>(l)].size());
+        ASSERT_GT(seen.size(), 300u);
+        for (const auto& [pair, want] : conversations[static_cast<std::size_t>(l)]) {
+            const Sums& got = seen[pair];
+            EXPECT_EQ(got.ab, want.ab);
+            EXPECT_EQ(got.ba, want.ba);
+            EXPECT_EQ(got.firstUs, want.firstUs);
+            EXPECT_EQ(got.lastUs, want.lastUs);
+            EXPECT_EQ(got.firstFrame, want.firstFrame);
+        }
+        std::map<CEndpoint, End> ends;
+        for (const CEndpointStats& e : pass.GetEndpoints(level))
+            ends[e.endpoint] = {e.all, e.tx, e.rx};
+        ASSERT_EQ(ends.size(), endpoints[static_cast<std::size_t>(l)].size());
+        for (const auto& [endpoint, want] : endpoints[static_cast<std::size_t>(l)]) {
+            EXPECT_EQ(ends[endpoint].all, want.all);
+            EXPECT_EQ(ends[endpoint].tx, want.tx);
+            EXPECT_EQ(ends[endpoint].rx, want.rx);
+        }
     }
 }

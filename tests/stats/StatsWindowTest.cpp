@@ -164,6 +164,84 @@ TEST_F(StatsWindowTest, ColumnsSortByTheirValuesNotTheirTexts)
     EXPECT_EQ(cell(0, kConvAddressA), QStringLiteral("172.16.0.1"));
 }
 
+// Every column of every table, both ways: the rows come in the order of their sort values.
+TEST_F(StatsWindowTest, EveryColumnSortsInTheOrderOfItsValues)
+{
+    for (const auto kind : {CStatsWindow::Kind::Conversations, CStatsWindow::Kind::Endpoints}) {
+        CStatsWindow window(kind, &m_host, nullptr);
+        window.Refresh();
+        ASSERT_TRUE(Finish(window));
+        for (StatsLevel level : kLevels) {
+            QTableView* view = window.GetTableView(level);
+            const QAbstractItemModel* model = view->model();
+            for (int column = 0; column < model->columnCount(); ++column) {
+                for (const auto order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+                    SCOPED_TRACE(testing::Message() << LevelWord(level) << " column " << column << " order " << order);
+                    view->sortByColumn(column, order);
+                    for (int row = 1; row < model->rowCount(); ++row) {
+                        const QVariant before = model->index(row - 1, column).data(CStatsTableModel::kSortRole);
+                        const QVariant after = model->index(row, column).data(CStatsTableModel::kSortRole);
+                        const auto comparison = QVariant::compare(before, after);
+                        const auto wrong = order == Qt::AscendingOrder ? QPartialOrdering::Greater
+                                                                       : QPartialOrdering::Less;
+                        EXPECT_NE(comparison, wrong) << before.toString().toStdString() << " before "
+                                                     << after.toString().toStdString();
+                        EXPECT_NE(comparison, QPartialOrdering::Unordered);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// During a capture a refresh goes on from the records the shown pass counted, and its tables are those of a
+// pass over every record; a list that was replaced meanwhile is read again from its first record.
+TEST_F(StatsWindowTest, ALiveRefreshGoesOnFromTheCountedRecordsAndEqualsAFullPass)
+{
+    const auto tables = [](const CStatsPass& pass) {
+        std::string text;
+        for (const char* kind : {"hierarchy", "conv,eth", "conv,ipv4", "conv,ipv6", "conv,tcp", "conv,udp",
+                                 "endpoints,eth", "endpoints,ipv4", "endpoints,tcp", "endpoints,udp"})
+            text += CsvText(MakeStatsTable(pass, *ParseStatsRequest(kind)));
+        return text;
+    };
+    const auto full = [&] {
+        CStatsWindow window(CStatsWindow::Kind::Conversations, &m_host, nullptr);
+        window.Refresh();
+        EXPECT_TRUE(Finish(window));
+        return tables(*window.GetPass());
+    };
+    CStatsWindow live(CStatsWindow::Kind::Conversations, &m_host, nullptr);
+    live.Refresh();
+    ASSERT_TRUE(Finish(live));
+    const auto shown = live.GetPass();
+    const int counted = shown->GetFrameCount();
+
+    struct Step {
+        const char* what;
+        bool replace; // the list is emptied and filled anew, with another frame first
+        int readFrom;  // the first record the refresh reads
+    };
+    const Step steps[] = {{"appended", false, counted}, {"replaced", true, 0}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.replace) {
+            m_host.doc.RemoveAllPackets();
+            const auto other = FrameBuilder::Udp().withPorts(7, 7).build();
+            m_host.doc.AddPacket(1, other.data(), static_cast<int>(other.size()), "09:59:59,000 ");
+            Fill(m_host.doc);
+        }
+        Fill(m_host.doc);
+        live.Refresh(true);
+        EXPECT_EQ(live.GetProgressBar()->minimum(), step.readFrom);
+        ASSERT_TRUE(Finish(live));
+        EXPECT_EQ(live.GetPass()->GetFrameCount(), m_host.doc.GetPacketList()->GetCount());
+        EXPECT_EQ(tables(*live.GetPass()), full());
+    }
+    // The shown pass was copied, not changed.
+    EXPECT_EQ(shown->GetFrameCount(), counted);
+}
+
 TEST_F(StatsWindowTest, ApplyAsFilterSelectsExactlyTheConversationsFrames)
 {
     // XXX: the display filter's address and port fields do not step over VLAN tags nor read IPv6 yet, so the

@@ -332,6 +332,10 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
     if (options.follow)
         return CFollowCommand(m_out, m_err).Run(*doc.GetPacketList(), *options.follow, options.direction, *options.file);
 
+    // The stream analysis is a pass of its own over the file: made only when the expression reads it.
+    const auto analysis = [&]() -> const CStreamAnalysis* {
+        return filter.UsesStreamAnalysis() ? &doc.GetStreamAnalysis() : nullptr;
+    };
     if (options.copy) {
         CLineSink sink;
         const CString type(CaptureFormatExtension(OutputFormat(options, *options.copy)));
@@ -340,7 +344,7 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
             std::vector<const CPacketObj*> matching;
             int position = 0;
             for (const CObject* object : *doc.GetPacketList())
-                if (filter.Matches(*static_cast<const CPacketObj*>(object), &doc.GetStreamAnalysis(), position++))
+                if (filter.Matches(*static_cast<const CPacketObj*>(object), analysis(), position++))
                     matching.push_back(static_cast<const CPacketObj*>(object));
             saved = doc.SavePackets(matching, CString(*options.copy), type);
         } else {
@@ -358,7 +362,7 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
             return fail("no packet number " + std::to_string(number) + " in " + *options.file);
         const int position = FindPosition(doc, number);
         const auto* record = static_cast<const CPacketObj*>(doc.GetPacketList()->GetAtIndex(position));
-        if (options.filter && !filter.Matches(*record, &doc.GetStreamAnalysis(), position))
+        if (options.filter && !filter.Matches(*record, analysis(), position))
             return fail("packet number " + std::to_string(number) + " does not match the filter");
         CPacketTree tree;
         BuildPacketTree(number, data, tree);
@@ -398,7 +402,7 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
         int position = 0;
         for (POSITION pos = packets->GetHeadPosition(); pos; ++position) {
             const auto* packet = static_cast<const CPacketObj*>(packets->GetNext(pos));
-            if (!packet || !filter.Matches(*packet, &doc.GetStreamAnalysis(), position))
+            if (!packet || !filter.Matches(*packet, analysis(), position))
                 continue;
             const CRowTexts row = CRowTexts::FromWords(packet->GetData());
             m_out << packet->GetId() << '\t' << packet->GetTime().str() << '\t' << packet->GetLength();
