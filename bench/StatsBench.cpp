@@ -3,7 +3,7 @@
 // TCP frames drawn from about 100 000 conversations between many hosts and ports), 60 µs apart, with I/O
 // intervals of 1 ms; the endpoints of every level summed from the conversations after it. Goal on one core:
 // within 1 s.
-#include "MixedFrames.h"
+#include "MemorySource.h"
 #include "stats/StatsPass.h"
 
 #include <benchmark/benchmark.h>
@@ -42,16 +42,8 @@ std::vector<BYTE> StatsFrame(std::mt19937& random)
 
 const CMemoryFrameSource& Source()
 {
-    static const CMemoryFrameSource source = [] {
-        const bench::Frames frames = bench::makeFrames(bench::kFrames, StatsFrame);
-        CMemoryFrameSource s;
-        for (int i = 0; i < bench::kFrames; ++i) {
-            const long long us = 60LL * i;
-            s.Add({frames.data(i), static_cast<std::size_t>(frames.length(i))},
-                  {us / 1'000'000, static_cast<std::int32_t>(us % 1'000'000 * 1000)});
-        }
-        return s;
-    }();
+    static const CMemoryFrameSource source =
+        bench::memorySource(bench::makeFrames(bench::kFrames, StatsFrame), bench::kFrames, 60);
     return source;
 }
 

@@ -7,7 +7,7 @@ cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPACTERRA_TESTS=O
 cmake --build build/bench -j "$(nproc)"
 names=("$@")
 if ((${#names[@]} == 0)); then
-  names=(capture_file decode analyser inspection print_preview streams filter pcap_open stats)
+  names=(capture_file decode analyser inspection print_preview streams filter pcap_open stats io_graph)
 fi
 for name in "${names[@]}"; do
   echo "== $name"
@@ -32,6 +32,7 @@ for name in "${names[@]}"; do
     stats)
       taskset -c 0 build/bench/bench/bench_stats
       QT_QPA_PLATFORM=offscreen taskset -c 0 build/bench/bench/stats_window_bench ;;
+    io_graph) QT_QPA_PLATFORM=offscreen taskset -c 0 build/bench/bench/bench_io_graph ;;
     inspection) QT_QPA_PLATFORM=offscreen taskset -c 0 build/bench/bench/bench_inspection ;;
     filter)
       taskset -c 0 build/bench/bench/bench_filter

@@ -103,6 +103,7 @@ CPacterraView::~CPacterraView()
     m_engine.Stop();
     for (auto& window : m_statsWindows)
         delete window.data();
+    delete m_ioGraph.data();
 }
 
 CPacterraDoc* CPacterraView::GetDocument() const

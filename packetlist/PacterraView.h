@@ -10,6 +10,7 @@
 #include "packetlist/PacketArrival.h"
 #include "packetlist/PacketListModel.h"
 #include "printing/PacketListPrinter.h"
+#include "stats/ui/IoGraphWindow.h"
 #include "stats/ui/StatsWindow.h"
 #include "streams/StreamAnalysis.h"
 
@@ -122,6 +123,8 @@ public:
     // Statistics > a window (PacterraViewStats.cpp): opens the window of that kind, or shows it again, and
     // starts its pass.
     CStatsWindow* OpenStatsWindow(CStatsWindow::Kind kind);
+    // Statistics > "I/O Graph": opens its window, or shows it again, and starts its pass.
+    CIoGraphWindow* OpenIoGraph();
 
     // CPacketReceiver
     void OnPacketArrived(const pcap_pkthdr* header, const BYTE* data) override;
@@ -199,4 +202,5 @@ private:
     std::shared_ptr<CStatsHost> m_statsHost; // shared: its type is complete only where it is made
     // Windows of the main window, deleted with the view that is their host (or by the main window first).
     std::array<QPointer<CStatsWindow>, 4> m_statsWindows;
+    QPointer<CIoGraphWindow> m_ioGraph;
 };

@@ -42,6 +42,7 @@ public:
         m_view.m_pFrame->GetDisplayFilterBar()->SetText(QString::fromStdString(expression.str()));
         m_view.ApplyDisplayFilter(expression);
     }
+    void SelectRecord(int position) override { m_view.SelectRecord(position); }
 
 private:
     CPacterraView& m_view;
@@ -57,20 +58,37 @@ void CPacterraView::SetupStatsCommands()
     };
     for (const auto& [id, kind] : commands)
         OnCommand(id, [this, kind = kind] { OpenStatsWindow(kind); });
+    OnCommand(ID_STATS_IO_GRAPH, [this] { OpenIoGraph(); });
+}
+
+namespace {
+// Shows a statistics window (made the first time) and starts its pass.
+template <typename Window, typename Make>
+Window* ShowStatsWindow(QPointer<Window>& window, Make make)
+{
+    if (!window)
+        window = make();
+    window->show();
+    window->raise();
+    window->activateWindow();
+    window->Refresh();
+    return window.data();
+}
 }
 
 CStatsWindow* CPacterraView::OpenStatsWindow(CStatsWindow::Kind kind)
 {
     if (!m_statsHost)
         m_statsHost = std::make_shared<CStatsHost>(*this);
-    auto& window = m_statsWindows[static_cast<std::size_t>(kind)];
-    if (!window)
-        window = new CStatsWindow(kind, m_statsHost.get(), this->window());
-    window->show();
-    window->raise();
-    window->activateWindow();
-    window->Refresh();
-    return window.data();
+    return ShowStatsWindow(m_statsWindows[static_cast<std::size_t>(kind)],
+                           [&] { return new CStatsWindow(kind, m_statsHost.get(), this->window()); });
+}
+
+CIoGraphWindow* CPacterraView::OpenIoGraph()
+{
+    if (!m_statsHost)
+        m_statsHost = std::make_shared<CStatsHost>(*this);
+    return ShowStatsWindow(m_ioGraph, [&] { return new CIoGraphWindow(m_statsHost.get(), this->window()); });
 }
 
 void CPacterraView::CancelStatsPasses()
@@ -78,4 +96,6 @@ void CPacterraView::CancelStatsPasses()
     for (auto& window : m_statsWindows)
         if (window)
             window->CancelPass();
+    if (m_ioGraph)
+        m_ioGraph->CancelPass();
 }

@@ -7,7 +7,7 @@ set -euo pipefail
 # with, and the desktop's opener for help and links.
 run_packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6svg6
+  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-charts-dev libqt6opengl6-dev libqt6svg6
   libpcap-dev
   fonts-liberation fonts-dejavu-core
   xdg-utils

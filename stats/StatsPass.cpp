@@ -126,8 +126,7 @@ void CStatsPass::AddFrame(const CFilterFrame& frame, int position, std::int64_t 
         m_firstUs = relUs;
     m_lastUs = std::max(m_lastUs, relUs);
     if (m_options.intervalUs > 0) {
-        // A frame on an edge belongs to the later interval; one before the first frame's time to the first.
-        const std::int64_t index = std::max<std::int64_t>(0, FloorDiv(relUs, m_options.intervalUs));
+        const std::int64_t index = IntervalIndex(relUs, m_options.intervalUs);
         if (index >= kMaxIntervals) {
             m_intervalOverflow = true;
         } else {

@@ -179,3 +179,11 @@ constexpr std::int64_t FloorDiv(std::int64_t value, std::int64_t divisor)
     const std::int64_t q = value / divisor;
     return (value % divisor != 0 && value < 0) ? q - 1 : q;
 }
+
+// The interval of a relative time: a time on an edge belongs to the later interval, one before the first
+// frame's time to the first.
+constexpr std::int64_t IntervalIndex(std::int64_t relUs, std::int64_t intervalUs)
+{
+    const std::int64_t index = FloorDiv(relUs, intervalUs);
+    return index < 0 ? 0 : index;
+}

@@ -63,6 +63,8 @@ CMenuTemplate MainMenu()
             {"Protocol &Hierarchy", ID_STATS_HIERARCHY},
             {"&Conversations", ID_STATS_CONVERSATIONS},
             {"&Endpoints", ID_STATS_ENDPOINTS},
+            sep,
+            {"&I/O Graph", ID_STATS_IO_GRAPH},
         }},
         {"&Help", 0, MF_POPUP, {
             {"&Help", ID_HELP},
@@ -92,6 +94,7 @@ CString CommandPrompt(UINT id)
         {ID_STATS_HIERARCHY, "Show the frames and bytes of each protocol as decoded"},
         {ID_STATS_CONVERSATIONS, "Show who talks to whom, and how much"},
         {ID_STATS_ENDPOINTS, "Show what each address sent and received"},
+        {ID_STATS_IO_GRAPH, "Plot frames, bytes or bits over time"},
         {ID_START_CAPTURE, "Start packets capturing"},
         {ID_STOP_CAPTURE, "Stop packets capturing"},
         {ID_VIEW_ADAPTERS, "View all network adapters"},

@@ -1,6 +1,6 @@
 #pragma once
 // IStatsHost: what a statistics window asks of the analyser: the records, the display filter that is applied,
-// whether a capture runs, the file's name, and applying a new display filter.
+// whether a capture runs, the file's name, applying a new display filter, and selecting a record in the list.
 #include "framework/String.h"
 
 #include <optional>
@@ -25,4 +25,6 @@ public:
     virtual std::optional<long long> GetDroppedCount() const = 0;
     // Puts `expression` in the filter bar and applies it.
     virtual void ApplyFilter(const CString& expression) = 0;
+    // Selects the packet list's row of the record at `position` in GetPackets().
+    virtual void SelectRecord(int position) = 0;
 };

@@ -20,6 +20,8 @@
 #include "panes/ExplorerTreeCtrl.h"
 #include "panes/PacketExplorerBar.h"
 #include "res/analyser/resource.h"
+#include "stats/ui/IoGraphChart.h"
+#include "stats/ui/IoGraphWindow.h"
 #include "stats/ui/StatsTableModel.h"
 #include "stats/ui/StatsWindow.h"
 
@@ -396,4 +398,24 @@ TEST_F(DisplayFilterWindow, TheStatisticsMenuOpensWindowsOverTheListAndAppliesTh
     EXPECT_TRUE(chosen);
     EXPECT_EQ(Bar()->GetText().toStdString(), expected.str());
     EXPECT_EQ(Ids(), "1 4 7");
+}
+
+TEST_F(DisplayFilterWindow, TheIoGraphsClickSelectsItsFrameInTheList)
+{
+    Frame()->show();
+    Apply("tcp or arp");
+    Frame()->SendCommand(ID_STATS_IO_GRAPH);
+    const auto windows = Frame()->findChildren<CIoGraphWindow*>();
+    ASSERT_EQ(windows.size(), 1);
+    CIoGraphWindow* window = windows.front();
+    ASSERT_TRUE(QTest::qWaitFor([window] { return window->GetPass() != nullptr; }, 60'000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QCoreApplication::processEvents();
+    CIoGraphChart* chart = window->GetChart();
+    const QPoint point = chart->PointPosition(0, 0);
+    const auto frame = chart->FrameAt(point);
+    ASSERT_TRUE(frame);
+    QTest::mouseClick(chart->viewport(), Qt::LeftButton, {}, point);
+    ASSERT_GE(View()->currentIndex().row(), 0);
+    EXPECT_EQ(View()->GetModel()->GetItemText(View()->currentIndex().row(), 0).str(), std::to_string(*frame + 1));
 }

@@ -1,18 +1,25 @@
 // The statistics windows over a hand-made capture: the tables equal `pacterra-dump --stats` for the same file
 // and filter, columns sort by value, "Apply as Filter" selects exactly a conversation's frames, and a pass
-// over many records shows its progress and can be cancelled.
+// over many records shows its progress and can be cancelled. The I/O graph: a click on a point selects its
+// interval's first frame, a drag zooms, Copy and the saves write a column per line.
 #include "StatsCapture.h"
 
+#include "FileSizeLimit.h"
 #include "FrameBuilder.h"
 #include "app/PacketObj.h"
 #include "app/PacterraDoc.h"
+#include "stats/ui/IoGraphChart.h"
+#include "stats/ui/IoGraphWindow.h"
 #include "stats/ui/StatsHost.h"
 #include "stats/ui/StatsTableModel.h"
 #include "stats/ui/StatsWindow.h"
 #include "tools/pacterra-dump/DumpCommand.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QImage>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
@@ -24,7 +31,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
+#include <random>
 #include <sstream>
 
 using namespace statscap;
@@ -44,11 +53,13 @@ public:
     int GetFilteredCount() const override { return 0; }
     std::optional<long long> GetDroppedCount() const override { return std::nullopt; }
     void ApplyFilter(const CString& expression) override { applied.push_back(expression.str()); }
+    void SelectRecord(int position) override { selected.push_back(position); }
 
     CPacterraDoc doc;
     CString filter;
     CString path;
     std::vector<std::string> applied;
+    std::vector<int> selected;
 };
 
 // Waits for the window's pass to end (generous: sanitizers, two cores).
@@ -333,4 +344,159 @@ TEST_F(StatsWindowTest, Pictures)
         ASSERT_TRUE(Finish(window));
         EXPECT_TRUE(window.grab().save(QDir(PACTERRA_GALLERY_DIR).filePath(name)));
     }
+}
+
+namespace {
+bool Finish(CIoGraphWindow& window)
+{
+    return QTest::qWaitFor([&window] { return !window.IsComputing(); }, 60'000);
+}
+
+// The I/O graph of the fixture's capture with an "udp" line beside the first, drawn at a size a user has.
+void ShowWithUdpLine(CIoGraphWindow& window)
+{
+    window.GetLineEdit(1)->setText(QStringLiteral("udp"));
+    window.GetLineBox(1)->setChecked(true); // starts a pass
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(Finish(window));
+    QCoreApplication::processEvents();
+}
+}
+
+TEST_F(StatsWindowTest, IoGraphClickOnAPointSelectsTheFirstFrameOfItsIntervalAndLine)
+{
+    CIoGraphWindow window(&m_host, nullptr);
+    ShowWithUdpLine(window);
+    CIoGraphChart* chart = window.GetChart();
+    // Interval 2 (2 s to 3 s): all frames 4 from the ARP frame on; UDP 2 from the IPv6 one.
+    const struct {
+        int line;
+        std::int64_t interval;
+        int selected;
+    } clicks[] = {{0, 2, kArp}, {1, 2, kIpv6}, {1, 1, kUdpAB}, {0, 3, kSingle}};
+    for (const auto& click : clicks) {
+        SCOPED_TRACE(testing::Message() << "line " << click.line << ", interval " << click.interval);
+        m_host.selected.clear();
+        QTest::mouseClick(chart->viewport(), Qt::LeftButton, {}, chart->PointPosition(click.line, click.interval));
+        EXPECT_EQ(m_host.selected, std::vector<int>{click.selected});
+    }
+    // Far above every point: nothing.
+    m_host.selected.clear();
+    QTest::mouseClick(chart->viewport(), Qt::LeftButton, {}, chart->PointPosition(1, 0) - QPoint(0, 80));
+    EXPECT_TRUE(m_host.selected.empty());
+}
+
+TEST_F(StatsWindowTest, IoGraphDragZoomsToTheIntervalsItCoversAndResetShowsAll)
+{
+    CIoGraphWindow window(&m_host, nullptr);
+    window.GetIntervalBox()->setCurrentIndex(2); // 100 ms: 40 intervals
+    ShowWithUdpLine(window);
+    CIoGraphChart* chart = window.GetChart();
+    ASSERT_EQ(chart->GetRange(), (std::pair<std::int64_t, std::int64_t>{0, 40}));
+    QTest::mousePress(chart->viewport(), Qt::LeftButton, {}, chart->PointPosition(0, 10));
+    QTest::mouseMove(chart->viewport(), chart->PointPosition(0, 15));
+    QTest::mouseRelease(chart->viewport(), Qt::LeftButton, {}, chart->PointPosition(0, 20));
+    EXPECT_EQ(chart->GetRange(), (std::pair<std::int64_t, std::int64_t>{10, 21}));
+    // A click in the zoomed plot still finds its interval: 15 holds the UDP frame at 1.5 s.
+    m_host.selected.clear();
+    QTest::mouseClick(chart->viewport(), Qt::LeftButton, {}, chart->PointPosition(1, 15));
+    EXPECT_EQ(m_host.selected, std::vector<int>{kUdpBA});
+    chart->ResetZoom();
+    EXPECT_EQ(chart->GetRange(), (std::pair<std::int64_t, std::int64_t>{0, 40}));
+}
+
+TEST_F(StatsWindowTest, IoGraphCopiesAndSavesAColumnPerLineAndAFailedSaveKeepsTheOldFile)
+{
+    m_host.filter = "ip";
+    CIoGraphWindow window(&m_host, nullptr);
+    ASSERT_TRUE(window.GetLimitBox()->isChecked());
+    ShowWithUdpLine(window);
+    const std::string csv = "start,all frames,udp\n0.000000,2,0\n1.000000,2,2\n2.000000,2,1\n3.000000,2,0\n";
+    EXPECT_EQ(window.CopyText(), csv);
+    EXPECT_TRUE(window.windowTitle().endsWith(QStringLiteral("Display filter: ip")))
+        << window.windowTitle().toStdString();
+
+    const QString csvPath = m_dir.filePath("io.csv");
+    const QString pngPath = m_dir.filePath("io.png");
+    ASSERT_TRUE(window.SaveCsv(csvPath));
+    ASSERT_TRUE(window.SavePng(pngPath));
+    QFile saved(csvPath);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll().toStdString(), csv);
+    EXPECT_EQ(QImage(pngPath).size(), window.GetChart()->size());
+
+    // A full disk: the save fails, says so, and the old file stays whole.
+    window.GetIntervalBox()->setCurrentIndex(0); // 1 ms: 4000 rows
+    ASSERT_TRUE(Finish(window));
+    const auto child = FileSizeLimit::InChild(1024, [&](int report) {
+        QString error;
+        const bool ok = window.SaveCsv(csvPath, &error);
+        FileSizeLimit::Report(report, error.toStdString());
+        return ok ? 0 : 1;
+    });
+    EXPECT_EQ(child.status, 1);
+    EXPECT_FALSE(child.report.empty());
+    saved.seek(0);
+    EXPECT_EQ(saved.readAll().toStdString(), csv);
+    QString error;
+    EXPECT_FALSE(window.SaveCsv(m_dir.filePath("no/such/dir/io.csv"), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(StatsWindowTest, IoGraphOfAnEmptyCaptureHasNoIntervals)
+{
+    FakeHost empty;
+    CIoGraphWindow window(&empty, nullptr);
+    window.show();
+    window.Refresh();
+    ASSERT_TRUE(Finish(window));
+    ASSERT_TRUE(window.GetPass());
+    EXPECT_EQ(window.GetPass()->GetIntervalCount(), 0);
+    EXPECT_EQ(window.CopyText(), "start,all frames\n");
+    QTest::mouseClick(window.GetChart()->viewport(), Qt::LeftButton, {}, window.GetChart()->rect().center());
+    EXPECT_TRUE(empty.selected.empty());
+}
+
+// The I/O graph as a user sees it: a minute of traffic rising and falling, three lines, linear; then
+// logarithmic and zoomed.
+TEST_F(StatsWindowTest, IoGraphPictures)
+{
+    FakeHost host;
+    std::mt19937 random(7);
+    int number = 0;
+    for (std::int64_t ms = 0; ms < 60'000; ms += 1 + static_cast<std::int64_t>(random() % 40)) {
+        const double wave = 1.0 + std::sin(static_cast<double>(ms) / 6'000.0);
+        const bool udp = random() % 100 < static_cast<unsigned>(20 * wave);
+        const auto bytes = udp
+            ? FrameBuilder::Udp().withPorts(5000, 53).withPayload(static_cast<int>(random() % 200)).build()
+            : FrameBuilder::Tcp()
+                  .withPorts(49152, random() % 3 ? 443 : 80)
+                  .withPayload(static_cast<int>(random() % 1400))
+                  .build();
+        const CTimeStamp stamp{1'700'000'000 + ms / 1000, static_cast<std::uint32_t>(ms % 1000 * 1'000'000)};
+        host.doc.AddPacket(++number, bytes.data(), static_cast<int>(bytes.size()), "10:00:00,000 ",
+                           static_cast<int>(bytes.size()), stamp);
+    }
+    CIoGraphWindow window(&host, nullptr);
+    window.GetLineEdit(1)->setText(QStringLiteral("udp"));
+    window.GetLineBox(1)->setChecked(true);
+    window.GetLineEdit(2)->setText(QStringLiteral("tcp.port == 80"));
+    window.GetLineBox(2)->setChecked(true);
+    window.GetLineEdit(3)->setText(QStringLiteral("tcp.port =="));
+    window.GetLineBox(3)->setChecked(true); // not an expression: marked, and left out
+    window.GetIntervalBox()->setCurrentIndex(2);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(Finish(window));
+    EXPECT_FALSE(window.GetPass()->IsLineOn(3));
+    EXPECT_TRUE(window.GetPass()->IsLineOn(2));
+    QDir().mkpath(PACTERRA_GALLERY_DIR);
+    QCoreApplication::processEvents(); // the chart lays itself out as it would on screen
+    EXPECT_TRUE(window.grab().save(QDir(PACTERRA_GALLERY_DIR).filePath("stats-io-graph.png")));
+    window.GetUnitBox()->setCurrentIndex(2);
+    window.GetLogBox()->setChecked(true);
+    window.GetChart()->ZoomTo(100, 250);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window.grab().save(QDir(PACTERRA_GALLERY_DIR).filePath("stats-io-graph-log-zoomed.png")));
 }

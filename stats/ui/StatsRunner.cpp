@@ -1,0 +1,137 @@
+#include "stats/ui/StatsRunner.h"
+
+#include "filter/DisplayFilter.h"
+#include "stats/ui/StatsHost.h"
+#include "streams/PacketListSource.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+CStatsRunner::CStatsRunner(IStatsHost* host, QWidget* window) : QObject(window), m_host(host), m_window(window)
+{
+    m_bar = new QHBoxLayout;
+    m_limit = new QCheckBox(QStringLiteral("Limit to display filter"), window);
+    m_limit->setChecked(!m_host->GetAppliedFilter().IsEmpty());
+    m_progress = new QProgressBar(window);
+    m_progress->setTextVisible(true);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), window);
+    m_state = new QLabel(window);
+    m_copy = new QPushButton(QStringLiteral("Copy"), window);
+    m_copy->setToolTip(QStringLiteral("Copy the table as CSV"));
+    m_refresh = new QPushButton(QStringLiteral("Refresh"), window);
+    m_bar->addWidget(m_limit);
+    m_bar->addWidget(m_progress, 1);
+    m_bar->addWidget(m_cancel);
+    m_bar->addWidget(m_state, 1);
+    m_bar->addWidget(m_copy);
+    m_bar->addWidget(m_refresh);
+    m_progress->hide();
+    m_cancel->hide();
+
+    connect(m_limit, &QCheckBox::toggled, this, &CStatsRunner::refreshRequested);
+    connect(m_refresh, &QPushButton::clicked, this, &CStatsRunner::refreshRequested);
+    connect(m_copy, &QPushButton::clicked, this, &CStatsRunner::copyRequested);
+    connect(m_cancel, &QPushButton::clicked, this, [this] { m_stop = true; });
+    m_poll = new QTimer(this);
+    m_poll->setInterval(50);
+    connect(m_poll, &QTimer::timeout, this, [this] { OnPoll(); });
+    // During a capture, about once a second while the window shows.
+    m_live = new QTimer(this);
+    m_live->setInterval(1000);
+    connect(m_live, &QTimer::timeout, this, [this] {
+        if (m_window->isVisible() && m_host->IsCapturing() && !IsRunning())
+            emit refreshRequested();
+    });
+    m_live->start();
+}
+
+CStatsRunner::~CStatsRunner()
+{
+    Cancel();
+}
+
+void CStatsRunner::UpdateTitle(const QString& name)
+{
+    QString title = name;
+    if (!m_filterText.empty())
+        title += QStringLiteral(" \u00b7 Display filter: ") + QString::fromStdString(m_filterText);
+    m_window->setWindowTitle(title);
+    const bool applied = !m_host->GetAppliedFilter().IsEmpty();
+    m_limit->setEnabled(applied || m_limit->isChecked());
+    m_limit->setToolTip(applied ? QString::fromStdString(m_host->GetAppliedFilter().str())
+                                : QStringLiteral("No display filter is applied"));
+}
+
+void CStatsRunner::SetState(const QString& text)
+{
+    m_state->setText(text);
+}
+
+void CStatsRunner::Start(Pass pass)
+{
+    Cancel();
+    std::shared_ptr<const CDisplayFilter> scope;
+    m_runningFilter.clear();
+    const CString applied = m_host->GetAppliedFilter();
+    if (m_limit->isChecked() && !applied.IsEmpty()) {
+        auto filter = std::make_shared<CDisplayFilter>();
+        // The applied expression compiled once already; one that no longer does limits nothing.
+        if (filter->Compile(applied.str())) {
+            scope = filter;
+            m_runningFilter = applied.str();
+        }
+    }
+    auto source = std::make_shared<CPacketListSource>(CPacketListSource::Snapshot(m_host->GetPackets()));
+    const int count = source->GetFrameCount();
+    m_stop = false;
+    m_done = 0;
+    m_finished = false;
+    m_complete = false;
+    const bool showProgress = count > kProgressFrom;
+    m_progress->setRange(0, std::max(1, count));
+    m_progress->setValue(0);
+    m_progress->setVisible(showProgress);
+    m_cancel->setVisible(showProgress);
+    m_state->setVisible(!showProgress);
+    m_state->setText(QStringLiteral("Computing\u2026"));
+    m_worker = std::thread([this, pass = std::move(pass), source, count, scope] {
+        m_complete = pass(*source, count, scope, m_stop, m_done);
+        m_finished = true;
+    });
+    m_poll->start();
+}
+
+void CStatsRunner::ShowIdle(const QString& state)
+{
+    m_poll->stop();
+    m_progress->hide();
+    m_cancel->hide();
+    m_state->show();
+    m_state->setText(state);
+}
+
+void CStatsRunner::Cancel()
+{
+    if (!m_worker.joinable())
+        return;
+    m_stop = true;
+    m_worker.join();
+    ShowIdle(QStringLiteral("Cancelled"));
+}
+
+void CStatsRunner::OnPoll()
+{
+    m_progress->setValue(m_done.load());
+    if (!m_finished)
+        return;
+    m_worker.join();
+    ShowIdle(QStringLiteral("Cancelled"));
+    if (!m_complete)
+        return;
+    m_filterText = m_runningFilter;
+    emit finished();
+}

@@ -1,0 +1,88 @@
+#pragma once
+// CStatsRunner: what every Statistics window shares. Its bar: "Limit to display filter", a progress bar with
+// Cancel (above kProgressFrom records), a state text, Copy and Refresh. One pass at a time, on a thread of its
+// own, over the records there are when it starts, within the applied filter when the box is checked. And a
+// refresh about once a second during a capture while the window shows.
+#include "framework/String.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+class CDisplayFilter;
+class IFrameSource;
+class IStatsHost;
+class QCheckBox;
+class QHBoxLayout;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+class QWidget;
+
+class CStatsRunner : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kProgressFrom = 100'000;
+
+    // A window's pass: reads the first `count` frames of `source`, those `scope` matches (none: all), and keeps
+    // what it computes for the window to take when finished() comes. Runs on the runner's thread; false when
+    // `stop` ended it early. `done` follows the frames read.
+    using Pass = std::function<bool(const IFrameSource& source, int count, std::shared_ptr<const CDisplayFilter> scope,
+                                    const std::atomic<bool>& stop, std::atomic<int>& done)>;
+
+    // Builds the bar's widgets as children of `window`.
+    CStatsRunner(IStatsHost* host, QWidget* window);
+    ~CStatsRunner() override;
+
+    QHBoxLayout* GetBar() const { return m_bar; }
+    // Starts `pass` (a running one is cancelled first).
+    void Start(Pass pass);
+    // Stops a running pass and waits for its thread: before the records it reads go away.
+    void Cancel();
+    bool IsRunning() const { return m_worker.joinable(); }
+    // The expression the last finished pass was limited to; empty: none.
+    const std::string& GetFilterText() const { return m_filterText; }
+    // Sets the window's title to `name` and the expression used, and the box's state to the applied filter.
+    void UpdateTitle(const QString& name);
+    void SetState(const QString& text);
+
+    QCheckBox* GetLimitBox() const { return m_limit; }
+    QProgressBar* GetProgressBar() const { return m_progress; }
+    QPushButton* GetCancelButton() const { return m_cancel; }
+
+signals:
+    // The box changed, Refresh was pressed, or a capture runs: the window starts a pass.
+    void refreshRequested();
+    void copyRequested();
+    // A pass read all its frames: the window shows what it computed.
+    void finished();
+
+private:
+    void OnPoll();
+    void ShowIdle(const QString& state);
+
+    IStatsHost* m_host;
+    QWidget* m_window;
+    QHBoxLayout* m_bar = nullptr;
+    QCheckBox* m_limit = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QLabel* m_state = nullptr;
+    QPushButton* m_copy = nullptr;
+    QPushButton* m_refresh = nullptr;
+    QTimer* m_poll = nullptr;
+    QTimer* m_live = nullptr;
+
+    std::string m_filterText;
+    std::thread m_worker;
+    std::string m_runningFilter;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_done{0};
+    std::atomic<bool> m_finished{false};
+    std::atomic<bool> m_complete{false};
+};
