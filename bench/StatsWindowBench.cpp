@@ -29,6 +29,7 @@ public:
     int GetFilteredCount() const override { return 0; }
     std::optional<long long> GetDroppedCount() const override { return std::nullopt; }
     void ApplyFilter(const CString&) override {}
+    void SelectRecord(int) override {}
 
 private:
     CObList m_packets;
