@@ -247,6 +247,9 @@ void CCaptureEngine::CaptureLoop(const std::shared_ptr<CCaptureRun>& run)
     const auto post = [this, run] {
         m_pUiQueue->Post([this, run] { run->m_handOver.Drain(m_pReceiver); });
     };
+    // The counters are brought up to date this often while frames come; an idle capture drops nothing.
+    constexpr auto kStatsEvery = std::chrono::milliseconds(200);
+    auto nextStats = std::chrono::steady_clock::now();
     while (!run->m_handOver.IsStopSignalled()) {
         // Copies the frames that are ready: at least one, or none when a stop broke the wait off or the
         // stream ended. The device's read waits for frames itself; the stream's source first waits until
@@ -268,6 +271,10 @@ void CCaptureEngine::CaptureLoop(const std::shared_ptr<CCaptureRun>& run)
         if (m_pReceiver.load(std::memory_order_acquire))
             run->m_handOver.Deliver(batch, post);
         batch.Clear();
+        if (const auto now = std::chrono::steady_clock::now(); now >= nextStats) {
+            source.UpdateStats();
+            nextStats = now + kStatsEvery;
+        }
     }
     source.Close(reason);
     EndRun(run, reason);

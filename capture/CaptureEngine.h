@@ -69,8 +69,9 @@ public:
 
     // Frames the current (or last) run has read, delivered or not.
     DWORD GetFramesRead() const;
-    // The library's counters of the last run, taken when its thread ended (through the capture program: the
-    // counters it gave at its end); false while it runs, or when the program gave none.
+    // The library's counters of the current (or last) run: while it runs, as of its last few hundred
+    // milliseconds of frames (through the capture program: as it last gave them, about once a second); once
+    // its thread ended, as they were at the end. False until there are any.
     bool GetCaptureStats(DWORD& received, DWORD& dropped) const;
     // True while the thread of the current (or last) run has not finished, even after Stop gave up waiting.
     bool IsThreadRunning() const;

@@ -54,6 +54,19 @@ void CDeviceSource::Close(CString&)
     pcap_close(handle);
 }
 
+void CDeviceSource::UpdateStats()
+{
+    pcap_t* handle;
+    {
+        std::lock_guard lock(m_mutex);
+        handle = m_pHandle;
+    }
+    // The handle is the capture thread's own: only Close, on this thread, takes it away.
+    pcap_stat stats{};
+    if (handle && pcap_stats(handle, &stats) == 0)
+        SetStats(stats.ps_recv, stats.ps_drop);
+}
+
 void CDeviceSource::Stop()
 {
     // On Linux a read on an idle interface does not return at the read time-out; breaking the loop wakes it.
@@ -90,6 +103,8 @@ pcap_t* CProgramSource::Open(CString& reason)
             return nullptr;
         m_pProgram = std::move(started);
         m_pStream = std::make_unique<CProgramStream>(outputFd, errorFd);
+        // The program gives its counters about once a second while it runs, and once more at its end.
+        m_pStream->SetCountersHandler([this](DWORD received, DWORD dropped) { SetStats(received, dropped); });
     }
     // Waits for the stream's header: the program writes it once the device is open, or ends with its reason.
     char errbuf[PCAP_ERRBUF_SIZE] = {};
@@ -152,10 +167,6 @@ void CProgramSource::Close(CString& reason)
     // Read to the end, so that a program blocked on a full pipe gets to its end.
     m_pStream->ReadToEnd(killAt, [this] { m_pProgram->Signal(SIGKILL); });
     const int status = m_pProgram->Reap(killAt);
-    // The program's own counters, as the direct open takes them; none from a program that was killed.
-    DWORD received = 0, dropped = 0;
-    if (m_pStream->GetCounters(received, dropped))
-        SetStats(received, dropped);
     if (!stopped)
         reason = EndReason(status);
 }
@@ -183,6 +194,13 @@ void CProgramSource::Stop()
         m_pProgram->Signal(SIGTERM);
     if (m_pStream)
         m_pStream->Wake();
+}
+
+void CProgramSource::UpdateStats()
+{
+    // While frames keep coming the reads never wait, so nothing else looks at the error stream: a program
+    // whose error pipe filled up would stop.
+    m_pStream->TakeErrors();
 }
 
 void CProgramSource::Abandon()

@@ -36,7 +36,9 @@ public:
     // User-interface thread: the stop wait is over and the run has not ended: end it by force.
     virtual void Abandon() {}
 
-    // The library's counters, taken by Close; false when the source has none.
+    // Capture thread, now and then while frames come: brings the counters up to date.
+    virtual void UpdateStats() = 0;
+    // Any thread: the library's latest counters (final once Close took them); false while it has none.
     bool GetStats(DWORD& received, DWORD& dropped) const;
 
 protected:
@@ -62,6 +64,7 @@ public:
     bool AtEnd() const override { return false; }
     void Close(CString& reason) override;
     void Stop() override;
+    void UpdateStats() override;
 
 private:
     const CString m_strDevice;
@@ -80,6 +83,7 @@ public:
     void Close(CString& reason) override;
     void Stop() override;
     void Abandon() override;
+    void UpdateStats() override;
 
 private:
     // The reason the program gave, or one for its end without a reason.

@@ -143,7 +143,7 @@ bool CProgramStream::Pump(const std::chrono::steady_clock::time_point* deadline,
 void CProgramStream::TakeErrors()
 {
     char chunk[4096];
-    for (;;) {
+    while (m_nErrorFd >= 0) {
         const ssize_t got = read(m_nErrorFd, chunk, sizeof chunk);
         if (got > 0) {
             for (const char c : std::string_view(chunk, static_cast<std::size_t>(got))) {
@@ -172,17 +172,13 @@ void CProgramStream::TakeErrors()
 
 void CProgramStream::TakeErrorLine(const std::string& line)
 {
-    if (CaptureDevice::ParseCountersLine(line, m_nReceived, m_nDropped))
-        m_bHaveCounters = true;
-    else if (m_reason.empty() && line.rfind(kProgramPrefix, 0) == 0)
+    DWORD received = 0, dropped = 0;
+    if (CaptureDevice::ParseCountersLine(line, received, dropped)) {
+        if (m_onCounters)
+            m_onCounters(received, dropped);
+    } else if (m_reason.empty() && line.rfind(kProgramPrefix, 0) == 0) {
         m_reason = line.substr(std::strlen(kProgramPrefix));
-}
-
-bool CProgramStream::GetCounters(DWORD& received, DWORD& dropped) const
-{
-    received = m_nReceived;
-    dropped = m_nDropped;
-    return m_bHaveCounters;
+    }
 }
 
 int CProgramStream::CountRecords(std::size_t from, int max, std::size_t& end) const

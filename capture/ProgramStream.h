@@ -38,8 +38,13 @@ public:
     void ReadToEnd(std::chrono::steady_clock::time_point deadline, const std::function<void()>& overdue);
     // The error stream's first line that names the program ("pacterra-dump: ..."), without that name.
     std::string GetReason() const { return m_reason; }
-    // The kernel's counters that the program gave on its error stream; false when it gave none.
-    bool GetCounters(DWORD& received, DWORD& dropped) const;
+    // Called with the kernel's counters each time the program gives them on its error stream.
+    void SetCountersHandler(std::function<void(DWORD received, DWORD dropped)> handler)
+    {
+        m_onCounters = std::move(handler);
+    }
+    // Takes in what the error stream holds now, line by line, without waiting; closes it at its end.
+    void TakeErrors();
 
     // Any thread: from now on waits return as soon as they can.
     void Wake();
@@ -49,8 +54,6 @@ private:
     // Takes in what the program wrote, waiting when nothing is there (on the error stream too); true after
     // data or the end, false when `deadline` (null: none) passed or, if `stoppable`, a stop came.
     bool Pump(const std::chrono::steady_clock::time_point* deadline, bool stoppable);
-    // Takes in what the error stream holds now, line by line; closes it at its end.
-    void TakeErrors();
     void TakeErrorLine(const std::string& line);
     // Whole records from `from` on, at most `max`; `end` is set to where the last of them ends.
     int CountRecords(std::size_t from, int max, std::size_t& end) const;
@@ -69,7 +72,5 @@ private:
     bool m_bSwapped = false;
     std::string m_errorLine;  // the error stream's unfinished line, bounded
     std::string m_reason;
-    bool m_bHaveCounters = false;
-    DWORD m_nReceived = 0;
-    DWORD m_nDropped = 0;
+    std::function<void(DWORD, DWORD)> m_onCounters;
 };

@@ -721,6 +721,28 @@ TEST_P(VethCapture, FramesTheKernelDropsWhileTheWindowIsBusyShowInTheCounters)
     EXPECT_LE(m_receiver.m_frames.size(), static_cast<std::size_t>(received - dropped));
 }
 
+TEST_P(VethCapture, TheKernelCountersAreKnownWhileTheCaptureRuns)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeVeth());
+    ASSERT_TRUE(StartAndWaitUntilReading());
+    // Frames keep coming, as in a capture the counters matter for; the program gives its counters on its own.
+    const auto frame = FrameBuilder::Udp().withPayload(20).build();
+    DWORD received = 0, dropped = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        m_veth->Send(frame);
+        return m_engine.GetCaptureStats(received, dropped) && received >= 20;
+    })) << received;
+    EXPECT_TRUE(m_engine.IsCapturing());
+    EXPECT_EQ(dropped, 0u);
+    // They only grow.
+    const DWORD before = received;
+    ASSERT_TRUE(WaitFor([&] {
+        m_veth->Send(frame);
+        return m_engine.GetCaptureStats(received, dropped) && received > before;
+    }));
+    m_engine.Stop();
+}
+
 TEST_P(VethCapture, AKernelFilterHandsOverItsFramesWithoutWaitingForMore)
 {
     ASSERT_NO_FATAL_FAILURE(MakeVeth());

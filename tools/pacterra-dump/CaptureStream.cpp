@@ -8,7 +8,9 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ostream>
@@ -17,12 +19,24 @@ namespace {
 // Frames read between two looks at the stop signals: a kernel buffer full of frames is not written out
 // whole before a stop is seen.
 constexpr int kFramesPerRead = 1024;
+// How often the kernel's counters go out while the capture runs.
+constexpr auto kCountersEvery = std::chrono::seconds(1);
 
 int Fail(std::ostream& err, const CString& reason)
 {
     err << "pacterra-dump: " << reason.str() << '\n';
     err.flush();
     return 1;
+}
+
+// The kernel's counters, on their own line beside the stream.
+void WriteCounters(pcap_t* handle, std::ostream& err)
+{
+    const std::string counters = CaptureDevice::CountersLine(handle);
+    if (!counters.empty()) {
+        err << counters << '\n';
+        err.flush();
+    }
 }
 
 // Whether the stream's reader has gone: a pipe with no reader left reports an error on its write end.
@@ -80,8 +94,11 @@ int RunCaptureStream(const std::string& device, std::ostream& err)
     bool running = pcap_dump_flush(dumper) == 0;
     pollfd fds[3] = {{pcap_get_selectable_fd(handle), POLLIN, 0}, {signalFd, POLLIN, 0}, {STDOUT_FILENO, 0, 0}};
     bool more = false; // the last read took all it could: more may be waiting
+    auto nextCounters = std::chrono::steady_clock::now() + kCountersEvery;
     while (running) {
-        if (poll(fds, 3, more ? 0 : -1) < 0) {
+        const auto untilCounters =
+            std::chrono::ceil<std::chrono::milliseconds>(nextCounters - std::chrono::steady_clock::now()).count();
+        if (poll(fds, 3, more ? 0 : static_cast<int>(std::max<long long>(untilCounters, 0))) < 0) {
             if (errno == EINTR)
                 continue;
             reason = CString("cannot wait for frames: ") + std::strerror(errno);
@@ -101,17 +118,17 @@ int RunCaptureStream(const std::string& device, std::ostream& err)
         }
         if (result > 0 && pcap_dump_flush(dumper) != 0)
             break; // the reader has gone: nobody is left to tell
+        if (const auto now = std::chrono::steady_clock::now(); now >= nextCounters) {
+            WriteCounters(handle, err);
+            nextCounters = now + kCountersEvery;
+        }
     }
     // The frames still in the buffer go as well: a reader that stops us reads to the end.
     pcap_dump_flush(dumper);
     // Closes standard output: the reader sees the end of the stream.
     pcap_dump_close(dumper);
-    // The kernel's counters go beside the stream, where the reader takes them for its own.
-    const std::string counters = CaptureDevice::CountersLine(handle);
-    if (!counters.empty()) {
-        err << counters << '\n';
-        err.flush();
-    }
+    // The last counters, where the reader takes them for its own.
+    WriteCounters(handle, err);
     pcap_close(handle);
     close(signalFd);
     return status == 0 ? 0 : Fail(err, reason);
