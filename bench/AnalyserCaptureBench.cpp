@@ -8,9 +8,12 @@
 //   analyser_capture_bench --framegen PATH [--size 64] [--burst N] [--from RATE] [--factor 1.25] [--dump PATH]
 //                          [--filter EXPR] [--path direct|stream]
 //
-// With --filter, the list shows only the rows that match a display filter, judged as they arrive. --path runs
-// one of the two paths only. Every trial also gives the CPU time per stored frame of the analyser's process
-// (all its threads) and of the capture program, so that the paths compare on a machine that is not idle.
+// With --filter, every path also runs with the list showing only the rows that match a display filter, judged
+// as they arrive, taking turns with its unfiltered runs, and the result compares the two. --path runs one of
+// the two paths only. Pinning the analyser and the generator to a core each (taskset, with a --framegen script
+// that pins the generator) makes the analyser, not the generator, the limit. Every trial also gives the CPU
+// time per stored frame of the analyser's process (all its threads, and its window's thread alone) and of the
+// capture program, so that the paths compare on a machine that is not idle.
 #include "VethRig.h"
 #include "app/PacterraApp.h"
 #include "app/PacterraDoc.h"
@@ -26,11 +29,15 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 // The adapter list of the bench: the captured end of the veth pair alone.
@@ -67,6 +74,14 @@ double OwnCpuSeconds()
         + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// CPU seconds the main (user-interface) thread has used.
+double MainThreadCpuSeconds()
+{
+    timespec cpu{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    return static_cast<double>(cpu.tv_sec) + static_cast<double>(cpu.tv_nsec) / 1e9;
+}
+
 // CPU seconds used so far by our running child processes called `name` (the capture program).
 double ChildCpuSeconds(const std::string& name)
 {
@@ -99,16 +114,16 @@ struct BurstTrial {
     double offered = 0; // frames/s the generator achieved
     quint64 frames = 0, stored = 0, drops = 0;
     bool full = false;
-    double ownCpu = 0, programCpu = 0; // CPU seconds spent on the burst
+    double ownCpu = 0, mainCpu = 0, programCpu = 0; // CPU seconds spent on the burst
     bool lossless(quint64 burst) const { return frames == burst && stored == frames && drops == 0 && !full; }
 };
 
 struct Path {
-    const char* name;
+    std::string name;
     std::vector<CString> program; // empty: the engine opens the device itself
+    bool filtered = false;        // with the display filter applied
     double best = 0;              // highest loss-free rate so far
     bool lost = false;            // a trial lost frames: no higher rate is tried
-    bool skipped = false;         // not run (--path)
 };
 }
 
@@ -159,7 +174,8 @@ int main(int argc, char** argv)
     CCaptureEngine& engine = view->GetEngine();
     auto* doc = static_cast<CPacterraDoc*>(app.GetDocument());
     frame->SendCommand(ID_TOOLS_OTHERS); // the generator's frames carry an EtherType of their own
-    if (!displayFilter.isEmpty() && !view->ApplyDisplayFilter(CString(displayFilter.toStdString()))) {
+    const CString filterText(displayFilter.toStdString());
+    if (!displayFilter.isEmpty() && !view->ApplyDisplayFilter(filterText)) {
         std::fprintf(stderr, "the display filter does not compile\n");
         return 2;
     }
@@ -171,6 +187,10 @@ int main(int argc, char** argv)
         doc->SetModifiedFlag(false);
         app.OnFileNew();
         view->GetArrival().SetBufferSize(99);
+        if (path.filtered)
+            view->ApplyDisplayFilter(filterText);
+        else
+            view->ClearDisplayFilter();
         engine.SetCaptureProgram(path.program);
         frame->SendCommand(ID_START_CAPTURE);
         // Until the run reads (the first frames may pass before the device is open), then what it read goes.
@@ -179,7 +199,7 @@ int main(int argc, char** argv)
         Settle(1200);
         const quint64 storedBefore = static_cast<quint64>(doc->GetPacketList()->GetCount());
         const quint64 before = veth.RxPackets();
-        const double ownBefore = OwnCpuSeconds(), programBefore = ChildCpuSeconds("pacterra-dump");
+        const double ownBefore = OwnCpuSeconds(), mainBefore = MainThreadCpuSeconds(), programBefore = ChildCpuSeconds("pacterra-dump");
         const double seconds = static_cast<double>(burst) / rate;
         QElapsedTimer clock;
         clock.start();
@@ -192,6 +212,7 @@ int main(int argc, char** argv)
         }
         t.full = !engine.IsCapturing();
         t.ownCpu = OwnCpuSeconds() - ownBefore;
+        t.mainCpu = MainThreadCpuSeconds() - mainBefore;
         t.programCpu = ChildCpuSeconds("pacterra-dump") - programBefore;
         frame->SendCommand(ID_STOP_CAPTURE);
         DWORD received = 0, dropped = 0;
@@ -199,11 +220,11 @@ int main(int argc, char** argv)
         t.stored = doc->GetPacketList()->GetCount() - storedBefore;
         t.drops = dropped;
         const double perFrame = t.stored > 0 ? 1e6 / static_cast<double>(t.stored) : 0;
-        std::printf("  %-6s asked %9.0f/s  offered %9.0f/s  frames %8llu  stored %8llu  kernel drops %6llu%s  %s"
-                    "  CPU/frame: analyser %.2f us, program %.2f us\n",
-                    path.name, rate, t.offered, static_cast<unsigned long long>(t.frames),
+        std::printf("  %-13s asked %9.0f/s  offered %9.0f/s  frames %8llu  stored %8llu  kernel drops %6llu%s  %s"
+                    "  CPU/frame: analyser %.2f us (window thread %.2f), program %.2f us\n",
+                    path.name.c_str(), rate, t.offered, static_cast<unsigned long long>(t.frames),
                     static_cast<unsigned long long>(t.stored), static_cast<unsigned long long>(t.drops),
-                    t.full ? "  BUFFER FULL" : "", t.lossless(burst) ? "loss-free" : "LOSS", t.ownCpu * perFrame,
+                    t.full ? "  BUFFER FULL" : "", t.lossless(burst) ? "loss-free" : "LOSS", t.ownCpu * perFrame, t.mainCpu * perFrame,
                     t.programCpu * perFrame);
         std::fflush(stdout);
         return t;
@@ -212,11 +233,27 @@ int main(int argc, char** argv)
     std::printf("bursts of %llu frames of %d bytes, buffer 100 MB, rates from %.0f/s rising by %.2f, "
                 "display filter '%s'\n",
                 static_cast<unsigned long long>(burst), size, from, factor, displayFilter.toStdString().c_str());
-    Path paths[] = {{"direct", {}}, {"stream", {CString(dump.toStdString())}}};
-    for (Path& path : paths)
-        path.skipped = path.lost = !onlyPath.isEmpty() && onlyPath != path.name;
-    // The paths take turns at every rate, so that both see the same machine.
-    for (double rate = from; !(paths[0].lost && paths[1].lost); rate *= factor) {
+    std::vector<Path> paths;
+    for (const auto& [name, program] :
+         {std::pair<std::string, std::vector<CString>>{"direct", {}}, {"stream", {CString(dump.toStdString())}}}) {
+        if (!onlyPath.isEmpty() && onlyPath.toStdString() != name)
+            continue;
+        paths.push_back({name, program});
+        if (!displayFilter.isEmpty())
+            paths.push_back({name + "+filter", program, true});
+    }
+    const auto allLost = [&] {
+        return std::all_of(paths.begin(), paths.end(), [](const Path& path) { return path.lost; });
+    };
+    // The process's first burst pays for memory it takes from the system for the first time, which later
+    // bursts reuse: it warms up and does not count.
+    if (!paths.empty()) {
+        Path warmUp = paths.front();
+        warmUp.name = "(warm-up)";
+        run(warmUp, from);
+    }
+    // The runs take turns at every rate, so that all see the same machine.
+    for (double rate = from; !allLost(); rate *= factor) {
         bool generatorKeptUp = false;
         for (Path& path : paths) {
             if (path.lost)
@@ -231,12 +268,24 @@ int main(int argc, char** argv)
         if (!generatorKeptUp)
             break; // beyond what the generator can send
     }
+    const auto find = [&](const std::string& name) -> const Path* {
+        for (const Path& path : paths)
+            if (path.name == name)
+                return &path;
+        return nullptr;
+    };
     for (const Path& path : paths)
-        if (!path.skipped)
-            std::printf("RESULT size %d: %s %s%.0f frames/s, whole burst stored loss-free\n", size, path.name,
+        std::printf("RESULT size %d: %s %s%.0f frames/s, whole burst stored loss-free\n", size, path.name.c_str(),
                     path.lost ? "" : ">=", path.best);
-    if (paths[0].best > 0 && !paths[1].skipped)
-        std::printf("RESULT size %d: stream / direct = %.2f\n", size, paths[1].best / paths[0].best);
+    // A ratio of two lower bounds (neither run lost frames) tells nothing: only measured limits are compared.
+    const auto ratio = [&](const Path* over, const Path* under, const char* what) {
+        if (over && under && over->best > 0 && under->best > 0)
+            std::printf("RESULT size %d: %s = %.2f%s\n", size, what, over->best / under->best,
+                        over->lost && under->lost ? "" : " (not both limits: the generator's rate capped one)");
+    };
+    ratio(find("stream"), find("direct"), "stream / direct");
+    for (const char* name : {"direct", "stream"})
+        ratio(find(std::string(name) + "+filter"), find(name), (std::string(name) + " filtered / unfiltered").c_str());
     doc->SetModifiedFlag(false);
     return 0;
 }

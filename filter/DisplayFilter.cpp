@@ -1,16 +1,9 @@
 #include "filter/DisplayFilter.h"
 
 #include "app/PacketObj.h"
-#include "filter/StreamFields.h"
 
 #include <algorithm>
 #include <functional>
-
-bool CDisplayFilter::ReadsStreamAnalysis() const
-{
-    return std::any_of(m_nodes.begin(), m_nodes.end(),
-                       [](const Node& node) { return node.field && streamfield::IsStreamField(*node.field); });
-}
 
 bool CDisplayFilter::Matches(const CFilterFrame& frame) const
 {
@@ -49,8 +42,11 @@ bool CDisplayFilter::Matches(const CPacketObj& record, const CStreamAnalysis* an
     const auto narrow = [&](int from, int to) {
         if (static_cast<int>(m_scratch.size()) < to)
             m_scratch.resize(static_cast<std::size_t>(to));
+        // Through a local pointer: a byte store may alias the vector's own pointer, which would otherwise be
+        // loaded again for every byte, and the loop would not vectorise.
+        BYTE* const out = m_scratch.data();
         for (int i = from; i < to; ++i)
-            m_scratch[static_cast<std::size_t>(i)] = static_cast<BYTE>(words[i]);
+            out[i] = static_cast<BYTE>(words[i]);
     };
     const int reach = GetReach(captured);
     narrow(0, reach);

@@ -42,7 +42,7 @@ public:
     static bool NeedsMore(const CFilterFrame& frame, int reach);
 
     // Whether the expression reads a field of the stream analysis (stream numbers, the TCP analysis).
-    bool ReadsStreamAnalysis() const;
+    bool ReadsStreamAnalysis() const { return m_bReadsStreams; }
 
     bool Matches(const CFilterFrame& frame) const;
     bool Matches(const BYTE* bytes, int captured, int number, int wireLength) const;
@@ -82,6 +82,7 @@ private:
     std::vector<std::string> m_patterns;
     std::vector<Ipv6Value> m_ipv6Values;
     bool m_bWholeFrame = false;
+    bool m_bReadsStreams = false;
     std::string m_strText;
     // The record's bytes as bytes, reused from frame to frame.
     mutable std::vector<BYTE> m_scratch;
