@@ -76,7 +76,7 @@ int main(int argc, char** argv)
     QTableView* view = window.GetTableView(StatsLevel::Tcp);
 
     const auto start = BenchClock::now();
-    window.ShowPass(pass, {});
+    window.ShowPass(pass);
     view->viewport()->repaint();
     QApplication::processEvents();
     std::printf("%d conversations shown in %.3f s\n", window.GetModel(StatsLevel::Tcp)->rowCount(), SecondsSince(start));

@@ -32,8 +32,8 @@ CStatsRunner::CStatsRunner(IStatsHost* host, QWidget* window) : QObject(window),
     m_progress->hide();
     m_cancel->hide();
 
-    connect(m_limit, &QCheckBox::toggled, this, &CStatsRunner::refreshRequested);
-    connect(m_refresh, &QPushButton::clicked, this, &CStatsRunner::refreshRequested);
+    connect(m_limit, &QCheckBox::toggled, this, [this] { emit refreshRequested(false); });
+    connect(m_refresh, &QPushButton::clicked, this, [this] { emit refreshRequested(false); });
     connect(m_copy, &QPushButton::clicked, this, &CStatsRunner::copyRequested);
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_stop = true; });
     m_poll = new QTimer(this);
@@ -44,7 +44,7 @@ CStatsRunner::CStatsRunner(IStatsHost* host, QWidget* window) : QObject(window),
     m_live->setInterval(1000);
     connect(m_live, &QTimer::timeout, this, [this] {
         if (m_window->isVisible() && m_host->IsCapturing() && !IsRunning())
-            emit refreshRequested();
+            emit refreshRequested(true);
     });
     m_live->start();
 }
@@ -71,7 +71,7 @@ void CStatsRunner::SetState(const QString& text)
     m_state->setText(text);
 }
 
-void CStatsRunner::Start(Pass pass)
+void CStatsRunner::Start(Pass pass, const Prepare& prepare)
 {
     Cancel();
     std::shared_ptr<const CDisplayFilter> scope;
@@ -87,13 +87,14 @@ void CStatsRunner::Start(Pass pass)
     }
     auto source = std::make_shared<CPacketListSource>(CPacketListSource::Snapshot(m_host->GetPackets()));
     const int count = source->GetFrameCount();
+    const int start = prepare ? prepare(*source, count, m_runningFilter) : 0;
     m_stop = false;
-    m_done = 0;
+    m_done = start;
     m_finished = false;
     m_complete = false;
-    const bool showProgress = count > kProgressFrom;
-    m_progress->setRange(0, std::max(1, count));
-    m_progress->setValue(0);
+    const bool showProgress = count - start > kProgressFrom;
+    m_progress->setRange(start, std::max(start + 1, count));
+    m_progress->setValue(start);
     m_progress->setVisible(showProgress);
     m_cancel->setVisible(showProgress);
     m_state->setVisible(!showProgress);

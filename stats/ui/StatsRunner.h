@@ -34,14 +34,17 @@ public:
     // `stop` ended it early. `done` follows the frames read.
     using Pass = std::function<bool(const IFrameSource& source, int count, std::shared_ptr<const CDisplayFilter> scope,
                                     const std::atomic<bool>& stop, std::atomic<int>& done)>;
+    // Runs on the window's thread before the pass starts, with the records and the expression it will be
+    // limited to (empty: none); returns the record the pass starts at, when it goes on from an earlier one.
+    using Prepare = std::function<int(const IFrameSource& source, int count, const std::string& filterText)>;
 
     // Builds the bar's widgets as children of `window`.
     CStatsRunner(IStatsHost* host, QWidget* window);
     ~CStatsRunner() override;
 
     QHBoxLayout* GetBar() const { return m_bar; }
-    // Starts `pass` (a running one is cancelled first).
-    void Start(Pass pass);
+    // Starts `pass` (a running one is cancelled first), after `prepare` if given.
+    void Start(Pass pass, const Prepare& prepare = {});
     // Stops a running pass and waits for its thread: before the records it reads go away.
     void Cancel();
     bool IsRunning() const { return m_worker.joinable(); }
@@ -56,8 +59,8 @@ public:
     QPushButton* GetCancelButton() const { return m_cancel; }
 
 signals:
-    // The box changed, Refresh was pressed, or a capture runs: the window starts a pass.
-    void refreshRequested();
+    // The box changed or Refresh was pressed; or, `live`, a capture runs: the window starts a pass.
+    void refreshRequested(bool live);
     void copyRequested();
     // A pass read all its frames: the window shows what it computed.
     void finished();

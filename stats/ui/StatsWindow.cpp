@@ -7,21 +7,15 @@
 #include "streams/PacketListSource.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QClipboard>
 #include <QDateTime>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
 #include <QMenu>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimeZone>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -73,53 +67,54 @@ CStatsWindow::CStatsWindow(Kind kind, IStatsHost* host, QWidget* parent)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     auto* layout = new QVBoxLayout(this);
-    auto* bar = new QHBoxLayout;
-    m_limit = new QCheckBox(QStringLiteral("Limit to display filter"), this);
-    m_limit->setChecked(!m_host->GetAppliedFilter().IsEmpty());
-    m_progress = new QProgressBar(this);
-    m_progress->setTextVisible(true);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_state = new QLabel(this);
-    m_copy = new QPushButton(QStringLiteral("Copy"), this);
-    m_copy->setToolTip(QStringLiteral("Copy the table as CSV"));
-    m_refresh = new QPushButton(QStringLiteral("Refresh"), this);
-    bar->addWidget(m_limit);
-    bar->addWidget(m_progress, 1);
-    bar->addWidget(m_cancel);
-    bar->addWidget(m_state, 1);
-    bar->addWidget(m_copy);
-    bar->addWidget(m_refresh);
-    m_progress->hide();
-    m_cancel->hide();
+    m_runner = new CStatsRunner(host, this);
     if (kind == Kind::Conversations || kind == Kind::Endpoints)
         BuildTables();
     else
         BuildTree();
     layout->addWidget(m_tabs ? static_cast<QWidget*>(m_tabs) : m_tree, 1);
-    layout->addLayout(bar);
+    layout->addLayout(m_runner->GetBar());
 
-    connect(m_limit, &QCheckBox::toggled, this, [this] { Refresh(); });
-    connect(m_refresh, &QPushButton::clicked, this, [this] { Refresh(); });
-    connect(m_cancel, &QPushButton::clicked, this, [this] { m_stop = true; });
-    connect(m_copy, &QPushButton::clicked, this, [this] { QApplication::clipboard()->setText(Q(CopyText())); });
-    m_poll = new QTimer(this);
-    m_poll->setInterval(50);
-    connect(m_poll, &QTimer::timeout, this, [this] { OnPoll(); });
-    // During a capture, about once a second while the window shows.
-    m_live = new QTimer(this);
-    m_live->setInterval(1000);
-    connect(m_live, &QTimer::timeout, this, [this] {
-        if (isVisible() && m_host->IsCapturing() && !IsComputing())
-            Refresh(true);
+    connect(m_runner, &CStatsRunner::refreshRequested, this, [this](bool live) { Refresh(live); });
+    connect(m_runner, &CStatsRunner::copyRequested, this,
+            [this] { QApplication::clipboard()->setText(Q(CopyText())); });
+    connect(m_runner, &CStatsRunner::finished, this, [this] {
+        ShowPass(std::move(m_running));
+        m_marks = std::move(m_runningMarks);
     });
-    m_live->start();
     resize(kind == Kind::Conversations ? 1100 : 760, kind == Kind::Properties ? 420 : 480);
-    UpdateTitle();
+    m_runner->UpdateTitle(QString::fromUtf8(Title(m_kind)));
 }
 
 CStatsWindow::~CStatsWindow()
 {
+    // The pass writes m_running: it ends before the members go.
     CancelPass();
+}
+
+void CStatsWindow::CancelPass()
+{
+    m_runner->Cancel();
+}
+
+bool CStatsWindow::IsComputing() const
+{
+    return m_runner->IsRunning();
+}
+
+QCheckBox* CStatsWindow::GetLimitBox() const
+{
+    return m_runner->GetLimitBox();
+}
+
+QProgressBar* CStatsWindow::GetProgressBar() const
+{
+    return m_runner->GetProgressBar();
+}
+
+QPushButton* CStatsWindow::GetCancelButton() const
+{
+    return m_runner->GetCancelButton();
 }
 
 void CStatsWindow::BuildTables()
@@ -175,17 +170,6 @@ void CStatsWindow::BuildTree()
     }
 }
 
-void CStatsWindow::UpdateTitle()
-{
-    QString title = QString::fromUtf8(Title(m_kind));
-    if (!m_filterText.empty())
-        title += QStringLiteral(" \u00b7 Display filter: ") + Q(m_filterText);
-    setWindowTitle(title);
-    const bool applied = !m_host->GetAppliedFilter().IsEmpty();
-    m_limit->setEnabled(applied || m_limit->isChecked());
-    m_limit->setToolTip(applied ? Q(m_host->GetAppliedFilter().str()) : QStringLiteral("No display filter is applied"));
-}
-
 CStatsWindow::CRecordMarks CStatsWindow::MarksOf(const IFrameSource& source, int count)
 {
     CRecordMarks marks;
@@ -206,96 +190,46 @@ CStatsWindow::CRecordMarks CStatsWindow::MarksOf(const IFrameSource& source, int
 void CStatsWindow::Refresh(bool extend)
 {
     CancelPass();
-    CStatsOptions options;
-    m_runningFilter.clear();
-    const CString applied = m_host->GetAppliedFilter();
-    if (m_limit->isChecked() && !applied.IsEmpty()) {
-        auto filter = std::make_shared<CDisplayFilter>();
-        // The applied expression compiled once already; one that no longer does limits nothing.
-        if (filter->Compile(applied.str())) {
-            options.filter = filter;
-            m_runningFilter = applied.str();
-        }
-    }
-    auto source = std::make_shared<CPacketListSource>(CPacketListSource::Snapshot(m_host->GetPackets()));
-    m_runningCount = source->GetFrameCount();
-    m_runningMarks = MarksOf(*source, m_runningCount);
-    // The shown pass goes on only over the same records in the same scope: a list that was replaced (a new
-    // capture, another file) or shrank starts again from its first record.
-    std::shared_ptr<const CStatsPass> base;
-    if (extend && m_pass && !m_marks.empty() && m_filterText == m_runningFilter
-        && m_pass->GetFrameCount() <= m_runningCount && MarksOf(*source, m_pass->GetFrameCount()) == m_marks)
-        base = m_pass;
-    const int start = base ? base->GetFrameCount() : 0;
-    m_running = std::make_shared<CStatsPass>(options);
-    m_stop = false;
-    m_done = start;
-    m_finished = false;
-    const bool showProgress = m_runningCount - start > kProgressFrom;
-    m_progress->setRange(start, std::max(start + 1, m_runningCount));
-    m_progress->setValue(start);
-    m_progress->setVisible(showProgress);
-    m_cancel->setVisible(showProgress);
-    m_state->setVisible(!showProgress);
-    m_state->setText(QStringLiteral("Computing\u2026"));
-    auto pass = m_running;
-    const int count = m_runningCount;
-    m_worker = std::thread([this, pass, base, source, count] {
-        // The copy is read from the shown pass, which the window's thread only reads meanwhile.
-        if (base)
-            *pass = *base;
-        pass->Update(*source, count, &m_stop, &m_done);
-        m_finished = true;
-    });
-    m_poll->start();
-}
-
-void CStatsWindow::CancelPass()
-{
-    if (!m_worker.joinable())
-        return;
-    m_stop = true;
-    m_worker.join();
-    m_poll->stop();
     m_running.reset();
-    m_progress->hide();
-    m_cancel->hide();
-    m_state->show();
-    m_state->setText(QStringLiteral("Cancelled"));
+    // The shown pass goes on only over the same records in the same scope: a list that was replaced (a new
+    // capture, another file) or shrank starts again from its first record. Decided before the pass starts.
+    auto base = std::make_shared<std::shared_ptr<const CStatsPass>>();
+    const auto prepare = [this, extend, base](const IFrameSource& source, int count, const std::string& filterText) {
+        m_runningMarks = MarksOf(source, count);
+        if (extend && m_pass && !m_marks.empty() && m_runner->GetFilterText() == filterText
+            && m_pass->GetFrameCount() <= count && MarksOf(source, m_pass->GetFrameCount()) == m_marks)
+            *base = m_pass;
+        return *base ? (*base)->GetFrameCount() : 0;
+    };
+    m_runner->Start(
+        [this, base](const IFrameSource& source, int count, std::shared_ptr<const CDisplayFilter> scope,
+                     const std::atomic<bool>& stop, std::atomic<int>& done) {
+            CStatsOptions options;
+            options.filter = std::move(scope);
+            auto pass = std::make_shared<CStatsPass>(options);
+            // The copy is read from the shown pass, which the window's thread only reads meanwhile.
+            if (*base)
+                *pass = **base;
+            pass->Update(source, count, &stop, &done);
+            if (pass->GetFrameCount() != count)
+                return false;
+            m_running = std::move(pass);
+            return true;
+        },
+        prepare);
 }
 
-void CStatsWindow::OnPoll()
-{
-    m_progress->setValue(m_done.load());
-    if (!m_finished)
-        return;
-    m_worker.join();
-    m_poll->stop();
-    m_progress->hide();
-    m_cancel->hide();
-    m_state->show();
-    const bool complete = m_running->GetFrameCount() == m_runningCount;
-    if (!complete) {
-        m_state->setText(QStringLiteral("Cancelled"));
-        m_running.reset();
-        return;
-    }
-    ShowPass(std::move(m_running), m_runningFilter);
-    m_marks = std::move(m_runningMarks);
-}
-
-void CStatsWindow::ShowPass(std::shared_ptr<const CStatsPass> pass, std::string filterText)
+void CStatsWindow::ShowPass(std::shared_ptr<const CStatsPass> pass)
 {
     m_pass = std::move(pass);
-    m_filterText = std::move(filterText);
     m_marks.clear();
-    m_state->setText(QStringLiteral("%1 frames").arg(m_pass->GetScope().frames));
+    m_runner->SetState(QStringLiteral("%1 frames").arg(m_pass->GetScope().frames));
     ShowPass();
 }
 
 void CStatsWindow::ShowPass()
 {
-    UpdateTitle();
+    m_runner->UpdateTitle(QString::fromUtf8(Title(m_kind)));
     switch (m_kind) {
     case Kind::Properties: ShowProperties(); break;
     case Kind::Hierarchy: ShowHierarchy(); break;

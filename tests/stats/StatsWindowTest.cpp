@@ -46,18 +46,22 @@ class FakeHost : public IStatsHost {
 public:
     const CObList& GetPackets() const override { return *doc.GetPacketList(); }
     CString GetAppliedFilter() const override { return filter; }
-    bool IsCapturing() const override { return false; }
+    bool IsCapturing() const override { return capturing; }
     CString GetPathName() const override { return path; }
     CString GetFormatName() const override { return "Pacterra capture"; }
-    int GetCapturedCount() const override { return 0; }
-    int GetFilteredCount() const override { return 0; }
-    std::optional<long long> GetDroppedCount() const override { return std::nullopt; }
+    int GetCapturedCount() const override { return captured; }
+    int GetFilteredCount() const override { return filtered; }
+    std::optional<long long> GetDroppedCount() const override { return dropped; }
     void ApplyFilter(const CString& expression) override { applied.push_back(expression.str()); }
     void SelectRecord(int position) override { selected.push_back(position); }
 
     CPacterraDoc doc;
     CString filter;
     CString path;
+    bool capturing = false;
+    int captured = 0;
+    int filtered = 0;
+    std::optional<long long> dropped;
     std::vector<std::string> applied;
     std::vector<int> selected;
 };
@@ -308,11 +312,15 @@ TEST_F(StatsWindowTest, CapturePropertiesGiveTimesCountsAndRatesOfTheScope)
     m_host.path = m_cap;
     m_host.filter = "udp";
     CStatsWindow window(CStatsWindow::Kind::Properties, &m_host, nullptr);
-    window.Refresh();
-    ASSERT_TRUE(Finish(window));
-    std::map<QString, QString> values;
-    for (int i = 0; i < window.GetTree()->topLevelItemCount(); ++i)
-        values[window.GetTree()->topLevelItem(i)->text(0)] = window.GetTree()->topLevelItem(i)->text(1);
+    const auto refresh = [&] {
+        window.Refresh();
+        EXPECT_TRUE(Finish(window));
+        std::map<QString, QString> values;
+        for (int i = 0; i < window.GetTree()->topLevelItemCount(); ++i)
+            values[window.GetTree()->topLevelItem(i)->text(0)] = window.GetTree()->topLevelItem(i)->text(1);
+        return values;
+    };
+    auto values = refresh();
     // The four UDP frames (1.0 s to 2.5 s) of the eleven stored; ".cap" records know their time of day only.
     EXPECT_EQ(values["File"], QStringLiteral("stats.cap"));
     EXPECT_EQ(values["First frame"], QStringLiteral("10:00:01.000000"));
@@ -324,6 +332,18 @@ TEST_F(StatsWindowTest, CapturePropertiesGiveTimesCountsAndRatesOfTheScope)
     EXPECT_EQ(values["Average frames/s"], QStringLiteral("2.7"));
     EXPECT_EQ(values["Average frame size"], QString::number(Bytes({kUdpAB, kUdpBA, kIpv6, kVlan}) / 4.0, 'f', 1));
     EXPECT_EQ(window.CopyText().rfind("property,value\nFile,stats.cap\n", 0), 0u) << window.CopyText();
+    EXPECT_EQ(values.count("Dropped by the kernel"), 0u);
+
+    // During a capture its counters too; the kernel's drop count once the engine knows it.
+    m_host.capturing = true;
+    m_host.captured = 25;
+    m_host.filtered = 14;
+    values = refresh();
+    EXPECT_EQ(values["Captured"], QStringLiteral("25"));
+    EXPECT_EQ(values["Filtered"], QStringLiteral("14"));
+    EXPECT_EQ(values["Dropped by the kernel"], QStringLiteral("\u2014"));
+    m_host.dropped = 3;
+    EXPECT_EQ(refresh()["Dropped by the kernel"], QStringLiteral("3"));
 }
 
 // Pictures of the windows as a user sees them, for a look at their layout.
