@@ -7,6 +7,7 @@
 #include "FrameBuilder.h"
 #include "LoopbackTransfer.h"
 #include "MessageRecorder.h"
+#include "TestFiles.h"
 #include "TestNetwork.h"
 #include "app/PacketObj.h"
 #include "app/PacterraDoc.h"
@@ -44,17 +45,6 @@
 #include <unistd.h>
 
 namespace {
-CString cstr(const QString& s)
-{
-    return CString(s.toStdString());
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Root reads every file whatever its permissions: while this lives, the calling thread does without that
 // right (it stays permitted, and comes back at the end). Without root there is nothing to drop.
 class CNoReadOverride {

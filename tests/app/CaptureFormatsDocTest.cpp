@@ -4,6 +4,7 @@
 #include "CaptureBytes.h"
 #include "FrameBuilder.h"
 #include "MessageRecorder.h"
+#include "TestFiles.h"
 #include "app/PacketObj.h"
 #include "formats/CaptureWriter.h"
 #include "formats/TimeText.h"
@@ -26,17 +27,6 @@
 #include <ctime>
 
 namespace {
-CString cstr(const QString& s)
-{
-    return CString(s.toStdString());
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 struct Frame {
     CTimeStamp time;
     std::uint32_t length;

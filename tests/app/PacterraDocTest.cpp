@@ -1,6 +1,7 @@
 #include "CaptureBytes.h"
 #include "FileSizeLimit.h"
 #include "MessageRecorder.h"
+#include "TestFiles.h"
 #include "app/PacketObj.h"
 #include "framework/Archive.h"
 
@@ -15,21 +16,10 @@
 #include <vector>
 
 namespace {
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-CString cstr(const QString& s)
-{
-    return CString(s.toStdString());
 }
 
 // A document whose store fails after writing part of its contents, as a full disk would.

@@ -1,5 +1,6 @@
 // Writing a file whole or not at all, and opening a file to read without ever blocking.
 #include "FileSizeLimit.h"
+#include "TestFiles.h"
 #include "framework/AtomicFile.h"
 #include "framework/RegularFile.h"
 
@@ -12,12 +13,6 @@
 #include <sys/stat.h>
 
 namespace {
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 std::string bytes(const QString& path)
 {
     return path.toStdString();

@@ -1,5 +1,6 @@
 #include "FileSizeLimit.h"
 #include "FrameBuilder.h"
+#include "TestFiles.h"
 #include "app/PacterraDoc.h"
 #include "tools/pacterra-dump/DumpCommand.h"
 
@@ -26,12 +27,6 @@ Result run(std::vector<std::string> args)
     std::ostringstream err;
     const int status = CDumpCommand(out, err).Run(args);
     return {status, out.str(), err.str()};
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void writeFile(const QString& path, const QByteArray& bytes)
