@@ -22,6 +22,7 @@
 #include "res/analyser/Artwork.h"
 #include "res/analyser/resource.h"
 #include "settings/ProfileKeys.h"
+#include "stats/ui/StatsWindow.h"
 #include "streams/TransportHeader.h"
 #include "streams/ui/FollowStreamDlg.h"
 
@@ -35,6 +36,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 #include <pcap/pcap.h>
@@ -277,6 +279,25 @@ TEST_F(AnalyserApp, LiveCaptureOnLoopbackFromStartToRows)
     EXPECT_TRUE(QTest::qWaitFor([&] { return Rows() == Doc()->GetPacketList()->GetCount(); }, 5000));
     EXPECT_EQ(Cell(0, 0), "1");
     EXPECT_EQ(Cell(0, 5), "IPv4-UDP");
+
+    // Capture Properties shows the running capture's counters, the kernel's drop count among them as the
+    // capture program gives it.
+    CStatsWindow* properties = View()->OpenStatsWindow(CStatsWindow::Kind::Properties);
+    ASSERT_NE(properties, nullptr);
+    const auto value = [&](const char* property) {
+        const QTreeWidget* tree = properties->GetTree();
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            if (tree->topLevelItem(i)->text(0) == QLatin1String(property))
+                return tree->topLevelItem(i)->text(1);
+        return QString();
+    };
+    bool counted = false;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        sender.Send(0);
+        value("Dropped by the kernel").toLongLong(&counted);
+        return counted;
+    }, 10000)) << value("Dropped by the kernel").toStdString();
+    EXPECT_FALSE(value("Captured").isEmpty());
     Frame()->SendCommand(ID_STOP_CAPTURE);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !View()->GetEngine().IsCapturing(); }, 5000));
     CString captured;
