@@ -42,15 +42,13 @@ pcap_t* CDeviceSource::Open(CString& reason)
 
 void CDeviceSource::Close(CString&)
 {
+    UpdateStats(); // the run's last counters
     pcap_t* handle;
     {
         std::lock_guard lock(m_mutex);
         handle = m_pHandle;
         m_pHandle = nullptr;
     }
-    pcap_stat stats{};
-    if (pcap_stats(handle, &stats) == 0)
-        SetStats(stats.ps_recv, stats.ps_drop);
     pcap_close(handle);
 }
 

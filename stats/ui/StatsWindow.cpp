@@ -92,31 +92,6 @@ CStatsWindow::~CStatsWindow()
     CancelPass();
 }
 
-void CStatsWindow::CancelPass()
-{
-    m_runner->Cancel();
-}
-
-bool CStatsWindow::IsComputing() const
-{
-    return m_runner->IsRunning();
-}
-
-QCheckBox* CStatsWindow::GetLimitBox() const
-{
-    return m_runner->GetLimitBox();
-}
-
-QProgressBar* CStatsWindow::GetProgressBar() const
-{
-    return m_runner->GetProgressBar();
-}
-
-QPushButton* CStatsWindow::GetCancelButton() const
-{
-    return m_runner->GetCancelButton();
-}
-
 void CStatsWindow::BuildTables()
 {
     m_tabs = new QTabWidget(this);

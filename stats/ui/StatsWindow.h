@@ -37,8 +37,8 @@ public:
     // starts from a copy of the shown one and reads only the records added since.
     void Refresh(bool extend = false);
     // Stops a running pass and waits for its thread: before the records it reads go away.
-    void CancelPass();
-    bool IsComputing() const;
+    void CancelPass() { m_runner->Cancel(); }
+    bool IsComputing() const { return m_runner->IsRunning(); }
     // The last finished pass, or none.
     std::shared_ptr<const CStatsPass> GetPass() const { return m_pass; }
     // Shows a finished pass (what a refresh ends with), computed within the scope of the last refresh.
@@ -50,9 +50,9 @@ public:
     QTableView* GetTableView(StatsLevel level) const;
     QTabWidget* GetTabs() const { return m_tabs; }
     QTreeWidget* GetTree() const { return m_tree; }
-    QCheckBox* GetLimitBox() const;
-    QProgressBar* GetProgressBar() const;
-    QPushButton* GetCancelButton() const;
+    QCheckBox* GetLimitBox() const { return m_runner->GetLimitBox(); }
+    QProgressBar* GetProgressBar() const { return m_runner->GetProgressBar(); }
+    QPushButton* GetCancelButton() const { return m_runner->GetCancelButton(); }
     // The display filter expression of "Apply as Filter" for a row of the model (Both, A to B, B to A), or
     // for an endpoint; empty where none can be written.
     CString RowFilter(StatsLevel level, int modelRow, int direction) const;
