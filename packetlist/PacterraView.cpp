@@ -158,6 +158,8 @@ void CPacterraView::SetupList()
     setWordWrap(false);
     setIconSize(QSize(16, 16));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the list for the next pane, as in any window; the arrows move within it.
+    setTabKeyNavigation(false);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(std::max(fontMetrics().height() + 4, 18));

@@ -75,8 +75,13 @@ bool CPacterraView::ApplyDisplayFilter(const CString& expression)
     m_pModel->SetDisplayFilter(&m_displayFilter);
     const int row = m_pModel->GetDisplayedRow(selected);
     m_shownRow = QPersistentModelIndex();
-    if (row >= 0)
+    if (row >= 0) {
         SelectRow(row);
+    } else {
+        // The packet shown is no longer in the list: the panes beside it let it go too.
+        m_pFrame->ClearPacketTree();
+        m_pFrame->ClearPacketOutput();
+    }
     m_pFrame->SetDisplayedCount(m_pModel->GetDisplayedCount());
     return true;
 }

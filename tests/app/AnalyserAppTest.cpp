@@ -472,9 +472,11 @@ TEST_F(AnalyserApp, SaveAsChoosesTheFormatAndSaveKeepsIt)
         {1, "a", "a.pcap", 0, "d4c3b2a1"},
         {-1, "b.pcapng", "b.pcapng", 1, "0a0d0d0a"},
         {-1, "c.PCAP", "c.PCAP", 2, "d4c3b2a1"},
-        {2, "d.cap", "d.cap", 1, "0a0d0d0a"},   // the filter wins over the extension
-        {-1, "e.txt", "e.txt", 2, "0a0d0d0a"},  // neither: the format shown
+        {2, "d.pcap", "d.pcap", 1, "d4c3b2a1"}, // the extension wins over the filter
+        {2, "e.txt", "e.txt", 1, "0a0d0d0a"},   // not ours: the filter decides
+        {-1, "g.txt", "g.txt", 2, "0a0d0d0a"},  // neither: the format shown
         {0, "f", "f.cap", 2, "0300ffff"},
+        {2, "d.cap", "d.cap", 0, "0300ffff"},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -497,7 +499,7 @@ TEST_F(AnalyserApp, SaveAsChoosesTheFormatAndSaveKeepsIt)
     const std::size_t dialogs = m_recorder.m_fileDialogs.size();
     Frame()->SendCommand(ID_FILE_SAVE);
     EXPECT_EQ(m_recorder.m_fileDialogs.size(), dialogs);
-    EXPECT_EQ(magic(m_files.filePath("d.cap")), "0a0d0d0a");
+    EXPECT_EQ(magic(m_files.filePath("d.cap")), "0400ffff"); // the count of records, then the .cap mark
     EXPECT_FALSE(Doc()->IsModified());
     m_recorder.m_fileName = cstr(m_files.filePath("d.cap"));
     Frame()->SendCommand(ID_FILE_OPEN);
