@@ -302,6 +302,11 @@ TEST_F(HeadlessCapture, TheProgramCapturesAndStopsOnSigterm)
         ASSERT_TRUE(endless.waitForStarted(kGenerous));
         QTest::qWait(1500);
         const auto pid = static_cast<pid_t>(endless.processId());
+        // The capture program runs in a group of its own: else it could end first, and the run would end
+        // by itself instead of by the stop.
+        const std::vector<pid_t> programs = TestNetwork::ChildrenOf(pid);
+        ASSERT_EQ(programs.size(), 1u);
+        EXPECT_EQ(getpgid(programs.front()), programs.front());
         if (wholeGroup)
             ASSERT_EQ(kill(-pid, SIGINT), 0);
         else
