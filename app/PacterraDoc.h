@@ -7,7 +7,7 @@
 #include "framework/Document.h"
 #include "framework/ObList.h"
 #include "framework/WordArray.h"
-#include "streams/PacketListSource.h"
+#include "app/PacketListSource.h"
 #include "streams/StreamAnalysis.h"
 
 #include <cstdio>
