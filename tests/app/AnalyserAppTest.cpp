@@ -22,6 +22,7 @@
 #include "res/analyser/Artwork.h"
 #include "res/analyser/resource.h"
 #include "settings/ProfileKeys.h"
+#include "stats/ui/StatsCommands.h"
 #include "stats/ui/StatsWindow.h"
 #include "streams/TransportHeader.h"
 #include "streams/ui/FollowStreamDlg.h"
@@ -282,7 +283,7 @@ TEST_F(AnalyserApp, LiveCaptureOnLoopbackFromStartToRows)
 
     // Capture Properties shows the running capture's counters, the kernel's drop count among them as the
     // capture program gives it.
-    CStatsWindow* properties = View()->OpenStatsWindow(CStatsWindow::Kind::Properties);
+    CStatsWindow* properties = View()->GetStatsCommands().OpenStatsWindow(CStatsWindow::Kind::Properties);
     ASSERT_NE(properties, nullptr);
     const auto value = [&](const char* property) {
         const QTreeWidget* tree = properties->GetTree();
@@ -886,4 +887,32 @@ TEST_F(AnalyserApp, PictureOfTheMainWindowWithACapture)
     QDir().mkpath(dir);
     ASSERT_TRUE(shot.save(dir + "/main-window.png"));
     EXPECT_EQ(shot.size(), QSize(1100, 640));
+}
+
+// The Statistics windows that show follow the document: another file opened, and the end of a capture that
+// stored frames since their last refresh, are counted again, so no row stands for records that are gone.
+TEST_F(AnalyserApp, StatisticsWindowsFollowTheDocument)
+{
+    ASSERT_TRUE(Start({WriteCapture("three.cap", 3).toLocal8Bit().constData()}));
+    CStatsCommands& stats = View()->GetStatsCommands();
+    CStatsWindow* conversations = stats.OpenStatsWindow(CStatsWindow::Kind::Conversations);
+    CIoGraphWindow* graph = stats.OpenIoGraph();
+    const auto counted = [&](int frames) {
+        return QTest::qWaitFor([&] {
+            return !conversations->IsComputing() && !graph->IsComputing() && conversations->GetPass()
+                   && conversations->GetPass()->GetFrameCount() == frames && graph->GetPass()
+                   && graph->GetPass()->GetFrameCount() == frames;
+        }, 5000);
+    };
+    ASSERT_TRUE(counted(3));
+
+    m_recorder.m_fileName = cstr(WriteCapture("five.cap", 5));
+    Frame()->SendCommand(ID_FILE_OPEN);
+    ASSERT_EQ(Rows(), 5);
+    EXPECT_TRUE(counted(5));
+
+    Feed(FrameBuilder::Udp().withPayload(20).build());
+    Feed(FrameBuilder::Udp().withPayload(20).build());
+    View()->OnCaptureEnded("Capture stopped");
+    EXPECT_TRUE(counted(7));
 }

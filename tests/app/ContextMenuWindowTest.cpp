@@ -126,7 +126,7 @@ protected:
         View()->ClearDisplayFilter();
         View()->SelectRow(number - 1);
     }
-    std::unique_ptr<QMenu> RowMenu() { return std::unique_ptr<QMenu>(View()->CreateRowMenu(View())); }
+    std::unique_ptr<QMenu> RowMenu() { return std::unique_ptr<QMenu>(View()->GetRowMenuCommands().CreateRowMenu(View())); }
     std::unique_ptr<QMenu> TreeMenu() { return std::unique_ptr<QMenu>(Tree()->CreateItemMenu(Tree())); }
     // The explorer item whose text starts with `text` under the node whose text starts with `parent`.
     QTreeWidgetItem* TreeItem(const QString& parent, const QString& text)
@@ -211,7 +211,7 @@ TEST_F(ContextMenuWindow, FollowRoutesTheAnalyzeCommand)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.item);
         Select(c.number);
-        const auto stream = View()->GetSelectedStream(c.protocol);
+        const auto stream = View()->GetAnalyzeCommands().GetSelectedStream(c.protocol);
         ASSERT_TRUE(stream);
         Item(RowMenu().get(), c.item)->trigger();
         const auto ids = followed();
