@@ -193,7 +193,7 @@ TEST_F(AnalyserApp, StartingACaptureClearsTheReasonOfAnEarlierRun)
 {
     // The made-up adapter cannot be opened: each run ends by itself and says why.
     ASSERT_TRUE(Start({}));
-    View()->GetEngine().SetCaptureProgram({PACTERRA_DUMP_PATH}); // the build's own capture program
+    View()->GetEngine().SetCaptureProgram({PACTERRA_CAPTURE_PATH}); // the build's own capture program
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         Frame()->SendCommand(ID_START_CAPTURE);
@@ -255,7 +255,7 @@ TEST_F(AnalyserApp, LiveCaptureOnLoopbackFromStartToRows)
     combo->setCurrentIndex(lo);
     // The window captures through the capture program; here the build's own.
     EXPECT_EQ(View()->GetEngine().GetCaptureProgram(), CCaptureProgram::Places());
-    View()->GetEngine().SetCaptureProgram({PACTERRA_DUMP_PATH});
+    View()->GetEngine().SetCaptureProgram({PACTERRA_CAPTURE_PATH});
     Frame()->SendCommand(ID_START_CAPTURE);
     ASSERT_TRUE(View()->GetEngine().IsCapturing());
     EXPECT_FALSE(Frame()->IsCommandEnabled(ID_START_CAPTURE));
@@ -316,7 +316,7 @@ TEST_F(AnalyserApp, FollowingATransferCapturedFromTheWindowGivesTheBytesSentEach
     CAdapterComboBox* combo = Frame()->GetAdapterCombo();
     combo->setCurrentIndex(combo->findText(QStringLiteral("lo")));
     ASSERT_EQ(Frame()->GetSelectedAdapter(), "lo");
-    View()->GetEngine().SetCaptureProgram({PACTERRA_DUMP_PATH});
+    View()->GetEngine().SetCaptureProgram({PACTERRA_CAPTURE_PATH});
     Frame()->SendCommand(ID_START_CAPTURE);
     ASSERT_TRUE(View()->GetEngine().IsCapturing());
     // The capture may take a moment to open: probe until a datagram of ours shows.
@@ -391,7 +391,7 @@ TEST_F(AnalyserApp, FollowingATransferCapturedFromTheWindowGivesTheBytesSentEach
 
 TEST_F(AnalyserApp, ACaptureThatCannotStartSaysWhyInTheStatusBar)
 {
-    const CString missing = CString(m_files.filePath("bin/pacterra-dump").toStdString());
+    const CString missing = CString(m_files.filePath("bin/pacterra-capture").toStdString());
     struct Case {
         const char* device;
         CString program;
@@ -399,7 +399,7 @@ TEST_F(AnalyserApp, ACaptureThatCannotStartSaysWhyInTheStatusBar)
         bool needsRights;
     } const cases[] = {
         {"eth7", missing, "the capture program was not found (looked for " + missing + ")", false},
-        {"pacterra-nosuch0", PACTERRA_DUMP_PATH, "pacterra-nosuch0: ", true},
+        {"pacterra-nosuch0", PACTERRA_CAPTURE_PATH, "pacterra-nosuch0: ", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.device);
@@ -533,7 +533,7 @@ TEST_F(AnalyserApp, AFailedOpenDuringACaptureKeepsCapturingIntoTheEmptyDocument)
     CAdapterComboBox* combo = Frame()->GetAdapterCombo();
     combo->setCurrentIndex(combo->findText(QStringLiteral("lo")));
     ASSERT_EQ(Frame()->GetSelectedAdapter(), "lo");
-    View()->GetEngine().SetCaptureProgram({PACTERRA_DUMP_PATH}); // the build's own capture program
+    View()->GetEngine().SetCaptureProgram({PACTERRA_CAPTURE_PATH}); // the build's own capture program
     Frame()->SendCommand(ID_START_CAPTURE);
     ASSERT_TRUE(View()->GetEngine().IsCapturing());
     CLoopbackSender sender;

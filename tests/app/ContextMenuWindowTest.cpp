@@ -312,6 +312,27 @@ TEST_F(ContextMenuWindow, TreeItemsFilterAndCopyTheFieldsValueOnThePacket)
     EXPECT_EQ(Ids(), "1 6 7");
 }
 
+// An IPv6 address is written as the filter reads it back, so the item applies and copies like any other.
+TEST_F(ContextMenuWindow, Ipv6AddressItemsApplyAndCopy)
+{
+    const std::pair<const char*, std::string> cases[] = {
+        {"Source address", "ipv6.src == 2001:db8::10"},
+        {"Destination address", "ipv6.dst == 2001:db8:0:1::1"},
+    };
+    for (const auto& [label, expression] : cases) {
+        Select(6);
+        Tree()->setCurrentItem(TreeItem("IPv6 Header", label));
+        const auto menu = TreeMenu();
+        ASSERT_TRUE(Item(menu.get(), "Apply as Filter")->isEnabled()) << label;
+        ASSERT_TRUE(Item(menu.get(), "Copy/Value")->isEnabled()) << label;
+        Item(menu.get(), "Copy/Value")->trigger();
+        EXPECT_EQ(QApplication::clipboard()->text().toStdString(), expression.substr(expression.find("== ") + 3));
+        Item(menu.get(), "Apply as Filter")->trigger();
+        EXPECT_EQ(BarText().toStdString(), expression);
+        EXPECT_EQ(Ids(), "6") << label;
+    }
+}
+
 TEST_F(ContextMenuWindow, MenusAsAPersonSeesThem)
 {
     Select(1);
