@@ -8,7 +8,7 @@
 #include "framework/ObList.h"
 #include "framework/PassRunner.h"
 #include "framework/WordArray.h"
-#include "streams/PacketListSource.h"
+#include "app/PacketListSource.h"
 #include "streams/StreamAnalysis.h"
 
 #include <cstdio>

@@ -1,7 +1,5 @@
 #include "filter/DisplayFilter.h"
 
-#include "app/PacketObj.h"
-
 #include <algorithm>
 #include <functional>
 
@@ -31,14 +29,12 @@ bool CDisplayFilter::NeedsMore(const CFilterFrame& frame, int reach)
     return layout.TransportOffset() + 60 > reach;
 }
 
-bool CDisplayFilter::Matches(const CPacketObj& record, const CStreamAnalysis* analysis, int position) const
+bool CDisplayFilter::Matches(const WORD* words, int captured, int number, int wireLength,
+                             const CStreamAnalysis* analysis, int position) const
 {
     if (IsEmpty())
         return true;
     // The record keeps one element per byte; only the bytes the expression can read are narrowed.
-    const CWordArray& data = record.GetData();
-    const int captured = data.GetSize();
-    const WORD* words = data.GetData();
     const auto narrow = [&](int from, int to) {
         if (static_cast<int>(m_scratch.size()) < to)
             m_scratch.resize(static_cast<std::size_t>(to));
@@ -50,12 +46,12 @@ bool CDisplayFilter::Matches(const CPacketObj& record, const CStreamAnalysis* an
     };
     const int reach = GetReach(captured);
     narrow(0, reach);
-    CFilterFrame prefix(m_scratch.data(), reach, record.GetId(), record.GetLength(), captured);
+    CFilterFrame prefix(m_scratch.data(), reach, number, wireLength, captured);
     prefix.SetStreamAnalysis(analysis, position);
     if (!NeedsMore(prefix, reach))
         return Eval(m_root, prefix);
     narrow(reach, captured);
-    CFilterFrame whole(m_scratch.data(), captured, record.GetId(), record.GetLength(), captured);
+    CFilterFrame whole(m_scratch.data(), captured, number, wireLength, captured);
     whole.SetStreamAnalysis(analysis, position);
     return Eval(m_root, whole);
 }

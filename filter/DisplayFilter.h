@@ -14,8 +14,6 @@
 #include <string_view>
 #include <vector>
 
-class CPacketObj;
-
 struct CFilterError {
     int column = 0; // 1-based; the first character of what is wrong
     std::string message; // the whole text, column included
@@ -46,9 +44,18 @@ public:
 
     bool Matches(const CFilterFrame& frame) const;
     bool Matches(const BYTE* bytes, int captured, int number, int wireLength) const;
-    // A stored record: its number, wire length and bytes (one per element); with the analysis of its
+    // A stored record's parts: its bytes (one per element), number and wire length; with the analysis of its
     // document and its position there, the stream fields too.
-    bool Matches(const CPacketObj& record, const CStreamAnalysis* analysis = nullptr, int position = -1) const;
+    bool Matches(const WORD* data, int captured, int number, int wireLength, const CStreamAnalysis* analysis,
+                 int position) const;
+    // A stored record (the document's CPacketObj), through its parts: the filter needs nothing else of it.
+    template <typename Record>
+        requires requires(const Record& r) { r.GetData().GetData(); r.GetId(); r.GetLength(); }
+    bool Matches(const Record& record, const CStreamAnalysis* analysis = nullptr, int position = -1) const
+    {
+        return Matches(record.GetData().GetData(), record.GetData().GetSize(), record.GetId(), record.GetLength(),
+                       analysis, position);
+    }
 
 private:
     friend class CFilterParser;

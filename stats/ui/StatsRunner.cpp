@@ -2,7 +2,7 @@
 
 #include "filter/DisplayFilter.h"
 #include "stats/ui/StatsHost.h"
-#include "streams/PacketListSource.h"
+#include "app/PacketListSource.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -4,7 +4,7 @@
 #include "framework/ObList.h"
 #include "stats/ui/StatsHost.h"
 #include "stats/ui/StatsTableModel.h"
-#include "streams/PacketListSource.h"
+#include "app/PacketListSource.h"
 
 #include <QApplication>
 #include <QClipboard>

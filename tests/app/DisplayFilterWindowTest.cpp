@@ -268,7 +268,7 @@ TEST_F(DisplayFilterWindow, GoToAPacketAndToTheEnds)
     EXPECT_EQ(Shown(), QStringLiteral("Packet Number:7"));
     EXPECT_EQ(View()->GetModel()->GetNumberAt(Selected()), 7);
 
-    EXPECT_FALSE(View()->GoToPacket(5)); // filtered out
+    EXPECT_FALSE(View()->GetFilterCommands().GoToPacket(5)); // filtered out
     EXPECT_EQ(Pane(0), "Packet 5 is not among the displayed packets");
     EXPECT_EQ(View()->GetModel()->GetNumberAt(Selected()), 7);
 
@@ -279,10 +279,47 @@ TEST_F(DisplayFilterWindow, GoToAPacketAndToTheEnds)
     EXPECT_EQ(Shown(), QStringLiteral("Packet Number:1"));
 
     QTest::mouseClick(Bar()->GetClearButton(), Qt::LeftButton);
-    EXPECT_TRUE(View()->GoToPacket(5));
+    EXPECT_TRUE(View()->GetFilterCommands().GoToPacket(5));
     EXPECT_EQ(Selected(), 4);
-    EXPECT_FALSE(View()->GoToPacket(12));
+    EXPECT_FALSE(View()->GetFilterCommands().GoToPacket(12));
     EXPECT_EQ(Pane(0), "There is no packet 12");
+}
+
+// A number the dialog cannot take is answered in the dialog, which stays open for another; the list keeps
+// its selection until a packet number is given.
+TEST_F(DisplayFilterWindow, GoToPacketSaysPlainlyWhatIsNotAPacketNumber)
+{
+    const struct {
+        const char* typed;
+        const char* problem;
+    } cases[] = {
+        {"99999999999999999999", "99999999999999999999 is out of range: packet numbers go from 1 to 2147483647."},
+        {"2147483648", "2147483648 is out of range: packet numbers go from 1 to 2147483647."},
+        {"0", "0 is out of range: packet numbers go from 1 to 2147483647."},
+        {"", "Type a packet number: packet numbers go from 1 to 2147483647."},
+    };
+    View()->SelectRow(1);
+    const CString shown = Pane(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QString problem;
+        bool stayedOpen = false;
+        const auto answer = AnswerModal<CGoToPacketDlg>([&](CGoToPacketDlg* dialog) {
+            dialog->GetEdit()->setText(QString::fromLatin1(c.typed));
+            dialog->accept();
+            stayedOpen = dialog->isVisible();
+            problem = dialog->GetProblem();
+            dialog->GetEdit()->setText("6");
+            dialog->accept();
+        });
+        Frame()->SendCommand(ID_EDIT_GOTO_PACKET);
+        EXPECT_TRUE(answer.Answered());
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(problem, QString::fromLatin1(c.problem));
+        EXPECT_EQ(View()->GetModel()->GetNumberAt(Selected()), 6);
+        EXPECT_EQ(Pane(0), shown);
+        View()->SelectRow(1);
+    }
 }
 
 TEST_F(DisplayFilterWindow, ExportWritesTheDisplayedPacketsAndSaveEveryPacket)

@@ -4,7 +4,7 @@
 
 #include "app/PacterraDoc.h"
 #include "formats/TimeText.h"
-#include "streams/PacketListSource.h"
+#include "app/PacketListSource.h"
 #include "streams/StreamAnalysis.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,6 @@
 #include "decode/RowTexts.h"
 #include "filter/DisplayFilter.h"
 #include "formats/CaptureFormat.h"
-#include "tools/pacterra-dump/CaptureStream.h"
 #include "tools/pacterra-dump/FollowCommand.h"
 #include "tools/pacterra-dump/HeadlessCapture.h"
 #include "tools/pacterra-dump/LineSink.h"
@@ -28,7 +27,6 @@ const char* const CDumpCommand::kUsage =
     "       pacterra-dump [--filter EXPR] --stats KIND [--csv] FILE\n"
     "       pacterra-dump --capture DEVICE -w OUT [--format cap|pcap|pcapng] [--count N] [--seconds S]\n"
     "                     [--buffer MB] [--bpf EXPR] [SWITCHES]\n"
-    "       pacterra-dump --stream DEVICE\n"
     "       pacterra-dump --help\n"
     "\n"
     "FILE is a capture file: Pacterra's own (.cap), pcap or pcapng, recognised by its content. Only Ethernet\n"
@@ -86,11 +84,10 @@ const char* const CDumpCommand::kUsage =
     "    --only-http, --only-smtp, --only-pop3, --only-ftp, --only-telnet\n"
     "                 keep only TCP and UDP frames on the chosen ports\n"
     "\n"
-    "--stream DEVICE writes every frame of DEVICE, unfiltered, as a pcap stream on standard output until\n"
-    "SIGTERM or Ctrl+C, and the kernel's counters on standard error about once a second and at the end: the\n"
-    "analyser's window captures through it.\n"
-    "\n"
-    "Capturing needs root or the capture rights (cap_net_raw and cap_net_admin) on pacterra-dump.\n"
+    "pacterra-dump holds no capture rights: --capture gets the frames from the capture program pacterra-capture\n"
+    "(beside pacterra-dump, else in the install prefix), as the analyser's window does. Once the rights are\n"
+    "granted, that program alone holds them (cap_net_raw and cap_net_admin), and only root and the members of\n"
+    "the group pacterra may run it.\n"
     "\n"
     "Exit status: 0 on success, 2 when --filter or --bpf is not a valid expression, --follow does not find\n"
     "its stream or --stats does not know its kind, 1 on any other error (with a one-line message on standard\n"
@@ -170,13 +167,6 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
         m_err.flush();
         return 1;
     };
-
-    // The stream mode takes its device and nothing else.
-    if (!args.empty() && args.front() == "--stream") {
-        if (args.size() != 2 || args[1].empty())
-            return fail("--stream takes one device name and nothing else (see --help)");
-        return RunCaptureStream(args[1], m_err);
-    }
 
     COptions options;
     const auto switches = GetCaptureSwitches();
@@ -285,6 +275,8 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
         if (options.capture.output == "-" && options.capture.format != CCaptureFormat::Pcap)
             return fail("-w - writes pcap only (see --help)");
         options.capture.device = *options.device;
+        if (m_programPlaces)
+            options.capture.programPlaces = *m_programPlaces;
         return CHeadlessCapture(m_out, m_err).Run(options.capture);
     }
     if (!options.captureOptions.empty())

@@ -2,7 +2,7 @@
 
 #include "streams/FollowStream.h"
 #include "streams/FollowText.h"
-#include "streams/PacketListSource.h"
+#include "app/PacketListSource.h"
 
 #include <charconv>
 #include <ostream>

@@ -1,6 +1,6 @@
 #include "tools/pacterra-dump/StatsCommand.h"
 
-#include "streams/PacketListSource.h"
+#include "app/PacketListSource.h"
 
 #include <ostream>
 

@@ -1,4 +1,4 @@
-#include "streams/PacketListSource.h"
+#include "app/PacketListSource.h"
 
 #include "app/PacketObj.h"
 #include "formats/TimeText.h"
