@@ -82,9 +82,11 @@ const CFieldRow kRows[] = {
      nullptr, nullptr, 0, 0, kStream},
     flag("tcp.analysis.retransmission", Flag<kRetransmission>, "a segment that repeats bytes already sent"),
     flag("tcp.analysis.fast_retransmission", Flag<kFastRetransmission>,
-         "a retransmission that follows duplicate ACKs at once"),
+         "a retransmission of the number two or more duplicate ACKs asked for, within 20 ms of the last of them"),
     flag("tcp.analysis.out_of_order", Flag<kOutOfOrder>, "a segment that arrived after one sent later"),
-    flag("tcp.analysis.duplicate_ack", Flag<kDuplicateAck>, "an ACK that repeats the previous one"),
+    flag("tcp.analysis.duplicate_ack", Flag<kDuplicateAck>,
+         "an ACK without data, SYN, FIN or RST that repeats its side's highest acknowledgement number and the "
+         "non-zero window of its previous segment"),
     flag("tcp.analysis.zero_window", Flag<kZeroWindow>, "the sender's receive window is zero"),
     flag("tcp.analysis.window_full", Flag<kWindowFull>, "the segment fills the peer's window"),
     flag("tcp.analysis.keep_alive", Flag<kKeepAlive>, "a keep-alive segment"),
