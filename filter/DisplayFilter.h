@@ -84,6 +84,4 @@ private:
     bool m_bWholeFrame = false;
     bool m_bReadsStreams = false;
     std::string m_strText;
-    // The record's bytes as bytes, reused from frame to frame.
-    mutable std::vector<BYTE> m_scratch;
 };

@@ -48,7 +48,7 @@ bool CPacterraView::CanFollow(StreamProtocol protocol) const
     const CPacketObj* packet = m_pModel->GetRecordAt(GetSelectedRow());
     if (!packet)
         return false;
-    std::vector<BYTE> bytes(packet->GetData().GetData(), packet->GetData().GetData() + packet->GetData().GetSize());
+    const CByteView bytes = packet->GetBytes();
     const auto header = LocateTransport(CFrameReader(bytes.data(), static_cast<int>(bytes.size())));
     return header && header->protocol == (protocol == StreamProtocol::Tcp ? frame::kProtocolTcp : frame::kProtocolUdp);
 }

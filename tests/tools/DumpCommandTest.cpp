@@ -1,6 +1,7 @@
 #include "FileSizeLimit.h"
 #include "FrameBuilder.h"
 #include "TestFiles.h"
+#include "app/PacketObj.h"
 #include "app/PacterraDoc.h"
 #include "tools/pacterra-dump/DumpCommand.h"
 
@@ -372,10 +373,10 @@ TEST_F(DumpCommandTest, FilterNarrowsTheListTheTreeAndTheCopy)
     ASSERT_TRUE(copied.OnOpenDocument(copy));
     ASSERT_EQ(copied.GetPacketList()->GetCount(), 2);
     for (int number : {1, 2}) {
-        CWordArray before, after;
-        ASSERT_TRUE(original.GetPacketData(number, &before));
-        ASSERT_TRUE(copied.GetPacketData(number, &after));
-        EXPECT_EQ(before, after);
+        const CPacketObj* before = original.FindPacket(number);
+        const CPacketObj* after = copied.FindPacket(number);
+        ASSERT_TRUE(before && after);
+        EXPECT_TRUE(std::ranges::equal(before->GetBytes(), after->GetBytes()));
     }
     EXPECT_EQ(run({copy}).out, line[0] + line[1]);
     // In another format too, with the times of day the records had.

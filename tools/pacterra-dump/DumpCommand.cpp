@@ -146,7 +146,7 @@ CCaptureFormat OutputFormat(const COptions& options, const std::string& path)
     return CaptureFormatFromPath(path).value_or(CCaptureFormat::Cap);
 }
 
-// The position of the first record numbered `number` (GetPacketData's choice), or -1.
+// The position of the first record numbered `number` (FindPacket's choice), or -1.
 int FindPosition(const CPacterraDoc& doc, int number)
 {
     int position = 0;
@@ -358,15 +358,15 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
 
     if (options.tree) {
         const int number = *options.tree;
-        CWordArray data;
-        if (!doc.GetPacketData(number, &data))
+        const CPacketObj* shown = doc.FindPacket(number);
+        if (!shown)
             return fail("no packet number " + std::to_string(number) + " in " + *options.file);
         const int position = FindPosition(doc, number);
         const auto* record = static_cast<const CPacketObj*>(doc.GetPacketList()->GetAtIndex(position));
         if (options.filter && !filter.Matches(*record, analysis(), position))
             return fail("packet number " + std::to_string(number) + " does not match the filter");
         CPacketTree tree;
-        BuildPacketTree(number, data, tree);
+        BuildPacketTree(number, shown->GetBytes(), tree);
         doc.AppendStreamItems(tree, position);
         // Depth first, as the tree shows its items when every branch is open.
         std::vector<int> stack;
@@ -405,7 +405,7 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
             const auto* packet = static_cast<const CPacketObj*>(packets->GetNext(pos));
             if (!packet || !filter.Matches(*packet, analysis(), position))
                 continue;
-            const CRowTexts row = CRowTexts::FromWords(packet->GetData());
+            const CRowTexts row = CRowTexts::FromBytes(packet->GetBytes());
             m_out << packet->GetId() << '\t' << packet->GetTime().str() << '\t' << packet->GetLength();
             for (int column = 3; column <= 7; ++column)
                 m_out << '\t' << row.GetColumn(column).str();
