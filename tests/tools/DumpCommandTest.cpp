@@ -251,7 +251,7 @@ TEST_F(DumpCommandTest, ATornFileListsTheFramesBeforeTheFault)
     EXPECT_EQ(result.out, std::string(kList).substr(0, std::string(kList).find("\n10\t") + 1));
     EXPECT_EQ(result.err, "pacterra-dump: warning: " + path("torn.pcapng")
                               + " Only the first 3 frames could be read; the file stops there: "
-                                "truncated pcapng dump file; tried to read 44 bytes, only got 14\n");
+                                "the file ends inside a block\n");
 }
 
 TEST_F(DumpCommandTest, BadFilesGiveOneLine)
