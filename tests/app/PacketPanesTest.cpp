@@ -212,7 +212,9 @@ TEST_F(Inspection, AClickShowsThePacketOnce)
 {
     FeedMixed();
     int rebuilt = 0;
-    QObject::connect(Tree()->model(), &QAbstractItemModel::modelReset, Tree(), [&rebuilt] { ++rebuilt; });
+    // The tree outlives this test (the fixture clears it later): the counter's connection must not.
+    QObject scope;
+    QObject::connect(Tree()->model(), &QAbstractItemModel::modelReset, &scope, [&rebuilt] { ++rebuilt; });
     ClickRow(4);
     EXPECT_EQ(rebuilt, 1);
     ClickRow(4);

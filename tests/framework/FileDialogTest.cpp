@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -90,6 +91,10 @@ TEST_F(FileDialog, TheDialogOpensAndSavesNamesThatAreNotUtf8)
         });
         auto answer = AnswerModal<QFileDialog>([&](QFileDialog* dialog) {
             dialog->selectFile(Shown(chosen));
+            // selectFile leaves the name field alone once it has the focus, which comes late under load: type
+            // the name there as a person would.
+            if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                edit->setText(Shown(chosen));
             QMetaObject::invokeMethod(dialog, "accept"); // as the Open or Save button does
         });
         const CString name = sink.PromptFileName(c.open, "Capture Files (*.cap)", ".cap", "");
