@@ -63,6 +63,7 @@ bool CPacterraApp::InitInstance()
         auto* mainFrame = static_cast<CMainFrame*>(frame);
         auto* view = new CPacterraView(mainFrame);
         frame->SetCentralView(view);
+        mainFrame->OrderFocus(view);
         // The print switches print the opened file through the view, on its printer.
         m_printDocument = [view](const CString& printer) { return view->PrintTo(printer); };
         if (m_onViewCreated)

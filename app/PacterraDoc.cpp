@@ -5,33 +5,29 @@
 #include "streams/StreamAnalysis.h"
 #include "streams/StreamTree.h"
 
-#include <QObject>
-
 #include <algorithm>
 #include <atomic>
 #include <memory>
 #include <new>
-#include <thread>
 
-// A stream analysis pass over the records there were when it started, on a thread of its own. It reads the
+// A stream analysis pass over the records there were when it started, on the runner's thread. It reads the
 // records through a snapshot of the list, since a live capture may append to the list (and so move its
-// storage) meanwhile; the records themselves stay until StopStreamPass has joined it.
+// storage) meanwhile; the records themselves stay until StopStreamPass has stopped the runner.
 struct CPacterraDoc::CStreamPass {
     CStreamPass(std::unique_ptr<CStreamAnalysis> analysis, CPacketListSource source)
-        : analysis(std::move(analysis)), source(std::move(source)), count(this->source.GetFrameCount()),
-          done(this->analysis->GetFrameCount())
+        : analysis(std::move(analysis)), source(std::move(source)), count(this->source.GetFrameCount())
     {
     }
 
     std::unique_ptr<CStreamAnalysis> analysis;
     CPacketListSource source;
     int count = 0;
-    std::atomic<int> done{0};
-    std::atomic<bool> stop{false};
-    std::thread worker;
 };
 
-CPacterraDoc::CPacterraDoc() : m_pPassEnded(std::make_unique<QObject>()) {}
+CPacterraDoc::CPacterraDoc() : m_pRunner(std::make_unique<CPassRunner>())
+{
+    QObject::connect(m_pRunner.get(), &CPassRunner::finished, m_pRunner.get(), [this] { OnStreamPassEnded(); });
+}
 
 CPacterraDoc::~CPacterraDoc()
 {
@@ -100,34 +96,33 @@ bool CPacterraDoc::GetStreamPassProgress(int& done, int& count) const
 {
     if (!m_pPass)
         return false;
-    done = m_pPass->done.load();
+    done = m_pRunner->GetDone();
     count = m_pPass->count;
     return true;
 }
 
 void CPacterraDoc::StartStreamPass(std::unique_ptr<CStreamAnalysis> analysis) const
 {
-    auto pass = std::make_unique<CStreamPass>(std::move(analysis), CPacketListSource::Snapshot(m_packets));
-    CStreamPass* p = pass.get();
-    QObject* ended = m_pPassEnded.get();
-    pass->worker = std::thread([this, p, ended] {
+    const int from = analysis->GetFrameCount();
+    m_pPass = std::make_unique<CStreamPass>(std::move(analysis), CPacketListSource::Snapshot(m_packets));
+    CStreamPass* p = m_pPass.get();
+    m_pRunner->Start([p](const std::atomic<bool>& stop, std::atomic<int>& done) {
         // In slices, so that progress shows and a stop is heard.
         constexpr int kSlice = 1 << 16;
-        for (int at = p->done; at < p->count && !p->stop;) {
+        for (int at = done; at < p->count && !stop;) {
             at = std::min(p->count, at + kSlice);
             p->analysis->Update(p->source, at);
-            p->done = at;
+            done = at;
         }
-        QMetaObject::invokeMethod(ended, [this] { OnStreamPassEnded(); }, Qt::QueuedConnection);
-    });
-    m_pPass = std::move(pass);
+        return done >= p->count;
+    }, from);
 }
 
 bool CPacterraDoc::AdoptStreamPass(bool wait) const
 {
-    if (!m_pPass || (!wait && m_pPass->done < m_pPass->count))
+    if (!m_pPass || (!wait && m_pRunner->GetDone() < m_pPass->count))
         return false;
-    m_pPass->worker.join();
+    m_pRunner->Wait();
     m_pStreams = std::move(m_pPass->analysis);
     m_pPass.reset();
     return true;
@@ -135,8 +130,7 @@ bool CPacterraDoc::AdoptStreamPass(bool wait) const
 
 void CPacterraDoc::OnStreamPassEnded() const
 {
-    // A wait for the analysis may have taken the pass over already (the views hear of it all the same), or
-    // this is the word of a stopped pass while a new one runs.
+    // A wait for the analysis may have taken the pass over already (the views hear of it all the same).
     const bool adopted = AdoptStreamPass(false);
     if (m_pPass)
         return;
@@ -156,8 +150,7 @@ void CPacterraDoc::StopStreamPass()
 {
     if (!m_pPass)
         return;
-    m_pPass->stop = true;
-    m_pPass->worker.join();
+    m_pRunner->Stop();
     m_pPass.reset();
 }
 

@@ -6,7 +6,8 @@
 #include "framework/Arena.h"
 #include "framework/Document.h"
 #include "framework/ObList.h"
-#include "streams/PacketListSource.h"
+#include "framework/PassRunner.h"
+#include "app/PacketListSource.h"
 #include "streams/StreamAnalysis.h"
 
 #include <cstdio>
@@ -16,7 +17,6 @@
 #include <vector>
 
 class CByteSink;
-class QObject;
 class CPacketObj;
 class CPacketTree;
 
@@ -124,8 +124,8 @@ private:
     // extends it once it is out; until then a pass off this thread may own it (m_pPass), and this is null.
     mutable std::unique_ptr<CStreamAnalysis> m_pStreams;
     mutable std::unique_ptr<CStreamPass> m_pPass;
-    // The pass's word that it has ended comes through this thread's event loop, to this object; deleted with
-    // the document, so that no word arrives for a document that is gone.
-    std::unique_ptr<QObject> m_pPassEnded;
+    // Runs the pass; its word that the pass ended comes through this thread's event loop. Deleted with the
+    // document, so that no word arrives for a document that is gone.
+    std::unique_ptr<CPassRunner> m_pRunner;
     int m_backgroundPassFrom = 50'000;
 };

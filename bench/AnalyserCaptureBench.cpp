@@ -5,7 +5,7 @@
 // (1 000 000 frames of 64 bytes, 60 000 of 1514) at a rate that rises from trial to trial; the result is, per
 // path, the highest rate at which the whole burst was stored with no loss. Needs root (veth pair, capture).
 //
-//   analyser_capture_bench --framegen PATH [--size 64] [--burst N] [--from RATE] [--factor 1.25] [--dump PATH]
+//   analyser_capture_bench --framegen PATH [--size 64] [--burst N] [--from RATE] [--factor 1.25] [--program PATH]
 //                          [--filter EXPR] [--path direct|stream]
 //
 // With --filter, every path also runs with the list showing only the rows that match a display filter, judged
@@ -83,8 +83,9 @@ double MainThreadCpuSeconds()
 }
 
 // CPU seconds used so far by our running child processes called `name` (the capture program).
-double ChildCpuSeconds(const std::string& name)
+double ChildCpuSeconds(std::string name)
 {
+    name.resize(std::min<std::size_t>(name.size(), 15)); // the kernel keeps 15 characters of a command's name
     double seconds = 0;
     const long ticks = sysconf(_SC_CLK_TCK);
     std::error_code error;
@@ -132,7 +133,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
     QString framegen;
-    QString dump = PACTERRA_DUMP_PATH;
+    QString capture = PACTERRA_CAPTURE_PATH;
     int size = 64;
     quint64 burst = 0;
     double from = 0, factor = 1.25;
@@ -144,13 +145,13 @@ int main(int argc, char** argv)
         else if (args[i] == "--burst") burst = args[i + 1].toULongLong();
         else if (args[i] == "--from") from = args[i + 1].toDouble();
         else if (args[i] == "--factor") factor = args[i + 1].toDouble();
-        else if (args[i] == "--dump") dump = args[i + 1];
+        else if (args[i] == "--program") capture = args[i + 1];
         else if (args[i] == "--filter") displayFilter = args[i + 1];
         else if (args[i] == "--path") onlyPath = args[i + 1];
     }
     if (framegen.isEmpty() || geteuid() != 0 || factor <= 1) {
         std::fprintf(stderr, "usage (as root): analyser_capture_bench --framegen PATH [--size 64] [--burst N] "
-                             "[--from RATE] [--factor 1.25] [--dump PATH] [--filter EXPR] "
+                             "[--from RATE] [--factor 1.25] [--program PATH] [--filter EXPR] "
                              "[--path direct|stream]\n");
         return 2;
     }
@@ -199,7 +200,7 @@ int main(int argc, char** argv)
         Settle(1200);
         const quint64 storedBefore = static_cast<quint64>(doc->GetPacketList()->GetCount());
         const quint64 before = veth.RxPackets();
-        const double ownBefore = OwnCpuSeconds(), mainBefore = MainThreadCpuSeconds(), programBefore = ChildCpuSeconds("pacterra-dump");
+        const double ownBefore = OwnCpuSeconds(), mainBefore = MainThreadCpuSeconds(), programBefore = ChildCpuSeconds("pacterra-capture");
         const double seconds = static_cast<double>(burst) / rate;
         QElapsedTimer clock;
         clock.start();
@@ -213,7 +214,7 @@ int main(int argc, char** argv)
         t.full = !engine.IsCapturing();
         t.ownCpu = OwnCpuSeconds() - ownBefore;
         t.mainCpu = MainThreadCpuSeconds() - mainBefore;
-        t.programCpu = ChildCpuSeconds("pacterra-dump") - programBefore;
+        t.programCpu = ChildCpuSeconds("pacterra-capture") - programBefore;
         frame->SendCommand(ID_STOP_CAPTURE);
         DWORD received = 0, dropped = 0;
         engine.GetCaptureStats(received, dropped); // the kernel counters, through the capture program too
@@ -235,7 +236,7 @@ int main(int argc, char** argv)
                 static_cast<unsigned long long>(burst), size, from, factor, displayFilter.toStdString().c_str());
     std::vector<Path> paths;
     for (const auto& [name, program] :
-         {std::pair<std::string, std::vector<CString>>{"direct", {}}, {"stream", {CString(dump.toStdString())}}}) {
+         {std::pair<std::string, std::vector<CString>>{"direct", {}}, {"stream", {CString(capture.toStdString())}}}) {
         if (!onlyPath.isEmpty() && onlyPath.toStdString() != name)
             continue;
         paths.push_back({name, program});

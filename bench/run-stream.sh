@@ -9,7 +9,7 @@ seconds=${1:-10}
 steps=${2:-4}
 size=${3:-64}
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPACTERRA_BENCH=ON -DPACTERRA_TESTS=OFF >/dev/null
-cmake --build build/bench --target stream_bench pacterra_framegen pacterra-dump
+cmake --build build/bench --target stream_bench pacterra_framegen pacterra-dump pacterra-capture
 build/bench/bench/stream_bench --framegen "$PWD/build/bench/bench/pacterra_framegen" \
   --dump "$PWD/build/bench/app/pacterra-dump" --size "$size" --seconds "$seconds" --steps "$steps" \
   --dir "${TMPDIR:-/tmp}"

@@ -2,28 +2,28 @@
 
 #include <charconv>
 
-pcap_t* CaptureDevice::Open(const CString& device, CString& reason)
+pcap_t* CaptureDevice::Open(const std::string& device, const COptions& options, std::string& reason)
 {
     char errbuf[PCAP_ERRBUF_SIZE] = {};
-    pcap_t* handle = pcap_create(device.GetString(), errbuf);
+    pcap_t* handle = pcap_create(device.c_str(), errbuf);
     if (!handle) {
         reason = errbuf;
         return nullptr;
     }
-    pcap_set_snaplen(handle, kSnapshotLength);
-    pcap_set_promisc(handle, 1);
+    pcap_set_snaplen(handle, options.snapshotLength);
+    pcap_set_promisc(handle, options.promiscuous ? 1 : 0);
     pcap_set_timeout(handle, kReadTimeoutMs);
-    pcap_set_buffer_size(handle, kBufferSize);
+    pcap_set_buffer_size(handle, options.bufferSize);
     const int status = pcap_activate(handle);
     if (status < 0) {
         // The same texts as pcap_open_live gives.
-        const CString detail = pcap_geterr(handle);
+        const std::string detail = pcap_geterr(handle);
         if (status == PCAP_ERROR)
-            reason.Format("%s: %s", device.GetString(), detail.GetString());
-        else if (detail.IsEmpty())
-            reason.Format("%s: %s", device.GetString(), pcap_statustostr(status));
+            reason = device + ": " + detail;
+        else if (detail.empty())
+            reason = device + ": " + pcap_statustostr(status);
         else
-            reason.Format("%s: %s (%s)", device.GetString(), pcap_statustostr(status), detail.GetString());
+            reason = device + ": " + pcap_statustostr(status) + " (" + detail + ")";
         pcap_close(handle);
         return nullptr;
     }
@@ -36,18 +36,45 @@ pcap_t* CaptureDevice::Open(const CString& device, CString& reason)
     return handle;
 }
 
-bool CaptureDevice::IsEthernet(pcap_t* handle, const CString& device, CString& reason)
+bool CaptureDevice::IsEthernet(pcap_t* handle, const std::string& device, std::string& reason)
 {
     // Only Ethernet II frames are understood.
     const int linkType = pcap_datalink(handle);
     if (linkType == DLT_EN10MB)
         return true;
     const char* linkName = pcap_datalink_val_to_name(linkType);
-    if (linkName)
-        reason.Format("%s: link type %s is not Ethernet", device.GetString(), linkName);
-    else
-        reason.Format("%s: link type %d is not Ethernet", device.GetString(), linkType);
+    reason = device + ": link type " + (linkName ? std::string(linkName) : std::to_string(linkType))
+        + " is not Ethernet";
     return false;
+}
+
+std::string CaptureDevice::CheckFilter(const std::string& expression)
+{
+    pcap_t* dead = pcap_open_dead(DLT_EN10MB, kSnapshotLength);
+    if (!dead)
+        return "cannot check the capture filter";
+    std::string reason;
+    bpf_program program{};
+    if (pcap_compile(dead, &program, expression.c_str(), 1, PCAP_NETMASK_UNKNOWN) != 0)
+        reason = pcap_geterr(dead);
+    else
+        pcap_freecode(&program);
+    pcap_close(dead);
+    return reason;
+}
+
+bool CaptureDevice::SetFilter(pcap_t* handle, const std::string& expression, std::string& reason)
+{
+    bpf_program program{};
+    if (pcap_compile(handle, &program, expression.c_str(), 1, PCAP_NETMASK_UNKNOWN) != 0) {
+        reason = pcap_geterr(handle);
+        return false;
+    }
+    const bool set = pcap_setfilter(handle, &program) == 0;
+    if (!set)
+        reason = pcap_geterr(handle);
+    pcap_freecode(&program);
+    return set;
 }
 
 namespace {
@@ -56,7 +83,7 @@ constexpr std::string_view kDropped = ", dropped ";
 constexpr std::string_view kInterfaceDropped = ", dropped by the interface ";
 
 // Takes `text` and then a decimal number off the front of `line`.
-bool TakeNumber(std::string_view& line, std::string_view text, DWORD& number)
+bool TakeNumber(std::string_view& line, std::string_view text, std::uint32_t& number)
 {
     if (line.substr(0, text.size()) != text)
         return false;
@@ -78,9 +105,9 @@ std::string CaptureDevice::CountersLine(pcap_t* handle)
         + std::to_string(stats.ps_drop) + std::string(kInterfaceDropped) + std::to_string(stats.ps_ifdrop);
 }
 
-bool CaptureDevice::ParseCountersLine(std::string_view line, DWORD& received, DWORD& dropped)
+bool CaptureDevice::ParseCountersLine(std::string_view line, std::uint32_t& received, std::uint32_t& dropped)
 {
-    DWORD r = 0, d = 0, i = 0;
+    std::uint32_t r = 0, d = 0, i = 0;
     if (!TakeNumber(line, kReceived, r) || !TakeNumber(line, kDropped, d) || !TakeNumber(line, kInterfaceDropped, i)
         || !line.empty())
         return false;

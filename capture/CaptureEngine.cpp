@@ -98,36 +98,9 @@ void CCaptureEngine::SetDeviceListSource(CDeviceListSource* source)
 
 // ---- Capture ----
 
-namespace {
-// Compiles the expression for the handle and sets it; false with libpcap's message.
-bool ApplyKernelFilter(pcap_t* handle, const CString& expression, CString& reason)
-{
-    bpf_program program{};
-    if (pcap_compile(handle, &program, expression.GetString(), 1, PCAP_NETMASK_UNKNOWN) != 0) {
-        reason = pcap_geterr(handle);
-        return false;
-    }
-    const bool set = pcap_setfilter(handle, &program) == 0;
-    if (!set)
-        reason = pcap_geterr(handle);
-    pcap_freecode(&program);
-    return set;
-}
-}
-
 CString CCaptureEngine::CheckKernelFilter(const CString& expression)
 {
-    pcap_t* dead = pcap_open_dead(DLT_EN10MB, kSnapshotLength);
-    if (!dead)
-        return "cannot check the capture filter";
-    CString reason;
-    bpf_program program{};
-    if (pcap_compile(dead, &program, expression.GetString(), 1, PCAP_NETMASK_UNKNOWN) != 0)
-        reason = pcap_geterr(dead);
-    else
-        pcap_freecode(&program);
-    pcap_close(dead);
-    return reason;
+    return CString(CaptureDevice::CheckFilter(expression.str()));
 }
 
 void CCaptureEngine::SetNotifyWindow(CPacketReceiver* receiver)
@@ -145,10 +118,10 @@ bool CCaptureEngine::Start(CString adapterName)
 
     std::unique_ptr<CCaptureSource> source;
     if (m_programPlaces.empty())
-        source = std::make_unique<CDeviceSource>(adapterName);
+        source = std::make_unique<CDeviceSource>(adapterName, m_strKernelFilter);
     else
-        source = std::make_unique<CProgramSource>(adapterName, m_programPlaces, kStopWaitMs);
-    auto run = std::make_shared<CCaptureRun>(std::move(adapterName), std::move(source), m_openHook, m_strKernelFilter);
+        source = std::make_unique<CProgramSource>(adapterName, m_strKernelFilter, m_programPlaces, kStopWaitMs);
+    auto run = std::make_shared<CCaptureRun>(std::move(adapterName), std::move(source), m_openHook);
     try {
         run->m_thread = std::thread(&CCaptureEngine::CaptureThreadProc, this, run);
     } catch (const std::system_error&) {
@@ -233,12 +206,6 @@ void CCaptureEngine::CaptureLoop(const std::shared_ptr<CCaptureRun>& run)
     CCaptureSource& source = *run->m_pSource;
     pcap_t* handle = source.Open(reason);
     if (!handle) {
-        EndRun(run, reason);
-        return;
-    }
-    if (!run->m_strKernelFilter.IsEmpty() && !ApplyKernelFilter(handle, run->m_strKernelFilter, reason)) {
-        CString closing; // the filter's message is the reason, not how the source closed
-        source.Close(closing);
         EndRun(run, reason);
         return;
     }

@@ -73,8 +73,8 @@ CCaptureProgram::~CCaptureProgram()
     Reap(std::chrono::steady_clock::now());
 }
 
-bool CCaptureProgram::Start(const CString& program, const CString& device, int& outputFd, int& errorFd,
-                            CString& reason)
+bool CCaptureProgram::Start(const CString& program, const std::vector<std::string>& args, int& outputFd,
+                            int& errorFd, CString& reason)
 {
     int output[2] = {-1, -1};
     int errors[2] = {-1, -1};
@@ -93,10 +93,12 @@ bool CCaptureProgram::Start(const CString& program, const CString& device, int& 
     (void)fcntl(output[0], F_SETPIPE_SZ, 1 << 20);
 
     // Everything the child needs is made before the fork: between fork and exec only system calls.
-    std::string path = program.str();
-    std::string mode = "--stream";
-    std::string name = device.str();
-    char* const argv[] = {path.data(), mode.data(), name.data(), nullptr};
+    std::vector<std::string> words{program.str()};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
     const pid_t parent = getpid();
     sigset_t none;
     sigemptyset(&none);
@@ -108,6 +110,8 @@ bool CCaptureProgram::Start(const CString& program, const CString& device, int& 
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent)
             _exit(127);
+        // Out of the terminal's foreground group: a Ctrl+C meant for us must not end it before we stop it.
+        setpgid(0, 0);
         dup2(null, STDIN_FILENO);
         dup2(output[1], STDOUT_FILENO);
         dup2(errors[1], STDERR_FILENO);
@@ -116,12 +120,14 @@ bool CCaptureProgram::Start(const CString& program, const CString& device, int& 
         sigprocmask(SIG_SETMASK, &none, nullptr);
         for (int sig : {SIGPIPE, SIGTERM, SIGINT, SIGHUP})
             signal(sig, SIG_DFL);
-        execv(argv[0], argv);
+        execv(argv[0], argv.data());
         const int error = errno;
         (void)!write(status[1], &error, sizeof error);
         _exit(127);
     }
     const int forkError = errno;
+    if (pid > 0)
+        (void)setpgid(pid, pid); // also here, so that no signal to our group reaches it before its exec
     close(null);
     close(output[1]);
     close(errors[1]);

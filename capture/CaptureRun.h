@@ -15,9 +15,8 @@
 class CCaptureRun {
 public:
     CCaptureRun(CString adapterName, std::unique_ptr<CCaptureSource> source,
-                std::function<void(const CString&)> openHook, CString kernelFilter = {})
-        : m_strAdapterName(std::move(adapterName)), m_pSource(std::move(source)), m_openHook(std::move(openHook)),
-          m_strKernelFilter(std::move(kernelFilter))
+                std::function<void(const CString&)> openHook)
+        : m_strAdapterName(std::move(adapterName)), m_pSource(std::move(source)), m_openHook(std::move(openHook))
     {
     }
     CCaptureRun(const CCaptureRun&) = delete;
@@ -32,7 +31,6 @@ public:
     const CString m_strAdapterName;
     const std::unique_ptr<CCaptureSource> m_pSource;
     const std::function<void(const CString&)> m_openHook; // tests: runs on the thread before the open
-    const CString m_strKernelFilter;                      // a libpcap filter expression; empty: none
     CHandOver m_handOver;
     std::atomic<bool> m_bCapturing{true};  // what IsCapturing reports while this is the current run
     std::atomic<DWORD> m_nFramesRead{0};

@@ -32,7 +32,14 @@ pcap_t* CDeviceSource::Open(CString& reason)
         if (m_bStopped)
             return nullptr;
     }
-    pcap_t* handle = CaptureDevice::Open(m_strDevice, reason);
+    std::string why;
+    pcap_t* handle = CaptureDevice::Open(m_strDevice.str(), CaptureDevice::COptions(), why);
+    if (handle && !m_strKernelFilter.IsEmpty() && !CaptureDevice::SetFilter(handle, m_strKernelFilter.str(), why)) {
+        pcap_close(handle);
+        handle = nullptr;
+    }
+    if (!handle)
+        reason = CString(why);
     std::lock_guard lock(m_mutex);
     m_pHandle = handle;
     if (handle && m_bStopped)
@@ -76,9 +83,24 @@ void CDeviceSource::Stop()
 
 // ---- The capture program's stream ----
 
-CProgramSource::CProgramSource(CString device, std::vector<CString> places, int stopWaitMs)
-    : m_strDevice(std::move(device)), m_places(std::move(places)), m_nStopWaitMs(stopWaitMs)
+CProgramSource::CProgramSource(CString device, CString kernelFilter, std::vector<CString> places, int stopWaitMs)
+    : m_strDevice(std::move(device)), m_strKernelFilter(std::move(kernelFilter)), m_places(std::move(places)),
+      m_nStopWaitMs(stopWaitMs)
 {
+}
+
+std::vector<std::string> CProgramSource::Arguments() const
+{
+    const CaptureDevice::COptions options;
+    std::vector<std::string> args{"--device", m_strDevice.str(),
+                                  "--snaplen", std::to_string(options.snapshotLength),
+                                  "--buffer", std::to_string(options.bufferSize),
+                                  "--promiscuous", options.promiscuous ? "on" : "off"};
+    if (!m_strKernelFilter.IsEmpty()) {
+        args.push_back("--bpf");
+        args.push_back(m_strKernelFilter.str());
+    }
+    return args;
 }
 
 CProgramSource::~CProgramSource() = default;
@@ -89,6 +111,14 @@ pcap_t* CProgramSource::Open(CString& reason)
         std::lock_guard lock(m_mutex);
         if (m_bStopped)
             return nullptr;
+        // A filter that cannot compile ends the run with libpcap's text, as on the direct path, and
+        // starts no program.
+        if (!m_strKernelFilter.IsEmpty()) {
+            if (const std::string error = CaptureDevice::CheckFilter(m_strKernelFilter.str()); !error.empty()) {
+                reason = CString(error);
+                return nullptr;
+            }
+        }
         const CString program = CCaptureProgram::Find(m_places);
         if (program.IsEmpty()) {
             reason = CCaptureProgram::NotFound(m_places);
@@ -97,7 +127,7 @@ pcap_t* CProgramSource::Open(CString& reason)
         auto started = std::make_unique<CCaptureProgram>();
         int outputFd = -1;
         int errorFd = -1;
-        if (!started->Start(program, m_strDevice, outputFd, errorFd, reason))
+        if (!started->Start(program, Arguments(), outputFd, errorFd, reason))
             return nullptr;
         m_pProgram = std::move(started);
         m_pStream = std::make_unique<CProgramStream>(outputFd, errorFd);
@@ -108,7 +138,9 @@ pcap_t* CProgramSource::Open(CString& reason)
     char errbuf[PCAP_ERRBUF_SIZE] = {};
     FILE* file = m_pStream->OpenFile();
     pcap_t* handle = file ? pcap_fopen_offline(file, errbuf) : nullptr;
-    if (handle && !CaptureDevice::IsEthernet(handle, m_strDevice, reason)) {
+    std::string notEthernet;
+    if (handle && !CaptureDevice::IsEthernet(handle, m_strDevice.str(), notEthernet)) {
+        reason = CString(notEthernet);
         pcap_close(handle);
         handle = nullptr;
         file = nullptr;

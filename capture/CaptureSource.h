@@ -1,6 +1,7 @@
 #pragma once
-// Where a capture run's pcap handle comes from: the device opened here (CDeviceSource, pacterra-dump's own),
-// or the pcap stream of the capture program that holds the capture rights (CProgramSource, the window's).
+// Where a capture run's pcap handle comes from: the device opened here (CDeviceSource, for a process that holds
+// the capture rights itself), or the pcap stream of the capture program that holds them (CProgramSource, how
+// the window and pacterra-dump --capture capture).
 // The engine reads both through the same batch loop; they differ in how the handle is obtained, how many
 // frames are ready, how a stop wakes the read, and what closing involves.
 #include "framework/String.h"
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 class CCaptureProgram;
@@ -57,7 +59,11 @@ private:
 // The device itself; needs the capture rights in this process.
 class CDeviceSource : public CCaptureSource {
 public:
-    explicit CDeviceSource(CString device) : m_strDevice(std::move(device)) {}
+    // `kernelFilter`: a libpcap expression set on the handle before any frame is read; empty: none.
+    CDeviceSource(CString device, CString kernelFilter)
+        : m_strDevice(std::move(device)), m_strKernelFilter(std::move(kernelFilter))
+    {
+    }
 
     pcap_t* Open(CString& reason) override;
     int Ready(int room) override { return room; }
@@ -68,13 +74,14 @@ public:
 
 private:
     const CString m_strDevice;
+    const CString m_strKernelFilter;
 };
 
 // The capture program's stream: the program runs for the run and is ended with it.
 class CProgramSource : public CCaptureSource {
 public:
-    // `places`: where to look for the program, in order.
-    CProgramSource(CString device, std::vector<CString> places, int stopWaitMs);
+    // `places`: where to look for the program, in order. The program sets `kernelFilter` on the device.
+    CProgramSource(CString device, CString kernelFilter, std::vector<CString> places, int stopWaitMs);
     ~CProgramSource() override;
 
     pcap_t* Open(CString& reason) override;
@@ -89,7 +96,11 @@ private:
     // The reason the program gave, or one for its end without a reason.
     CString EndReason(int waitStatus) const;
 
+    // The program's arguments: the engine's open parameters.
+    std::vector<std::string> Arguments() const;
+
     const CString m_strDevice;
+    const CString m_strKernelFilter;
     const std::vector<CString> m_places;
     const int m_nStopWaitMs;
     std::chrono::steady_clock::time_point m_stopTime; // guarded by m_mutex

@@ -19,7 +19,7 @@ constexpr std::size_t kFileHeader = 24;            // pcap file header
 constexpr std::size_t kRecordHeader = 16;          // pcap record header: seconds, fraction, caplen, len
 constexpr std::size_t kFileBuffer = 64 * 1024;     // the FILE's own buffer
 constexpr std::size_t kErrorLimit = 4096;          // of a line; the rest of a longer one is dropped
-constexpr const char* kProgramPrefix = "pacterra-dump: ";
+constexpr const char* kProgramPrefix = "pacterra-capture: ";
 }
 
 CProgramStream::CProgramStream(int outputFd, int errorFd)

@@ -36,7 +36,7 @@ public:
     // Reads the stream and the error stream to their ends, dropping the data; runs `overdue` once when
     // `deadline` passes first.
     void ReadToEnd(std::chrono::steady_clock::time_point deadline, const std::function<void()>& overdue);
-    // The error stream's first line that names the program ("pacterra-dump: ..."), without that name.
+    // The error stream's first line that names the program ("pacterra-capture: ..."), without that name.
     std::string GetReason() const { return m_reason; }
     // Called with the kernel's counters each time the program gives them on its error stream.
     void SetCountersHandler(std::function<void(DWORD received, DWORD dropped)> handler)

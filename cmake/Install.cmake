@@ -50,9 +50,9 @@ foreach(licence LGPL-3 GPL-3)
 endforeach()
 
 # Capture rights, the way distributions grant them to capture tools: the "pacterra" group owns the capture
-# program pacterra-dump and only its members may run it; it alone carries cap_net_raw and cap_net_admin. The
-# analyser's window runs it to capture and needs no rights. The script is installed either way, for packages
-# and for granting later.
+# program pacterra-capture and only its members may run it; it alone carries cap_net_raw and cap_net_admin. The
+# analyser's window and pacterra-dump --capture run it and need no rights. The script is installed either way,
+# for packages and for granting later.
 option(PACTERRA_CAPTURE_RIGHTS "At install time, give the pacterra group the right to capture (needs root)" OFF)
 install(PROGRAMS ${PACTERRA_DESKTOP_DIR}/grant-capture-rights.sh
         DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/pacterra RENAME grant-capture-rights)

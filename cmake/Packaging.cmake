@@ -30,7 +30,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # setcap gives the capture program its rights at install time.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, libcap2-bin")
 
-# The capture rights: postinst creates the group and grants them to pacterra-dump; postrm removes the group.
+# The capture rights: postinst creates the group and grants them to pacterra-capture; postrm removes the group.
 include(GNUInstallDirs)
 set(PACTERRA_PACKAGE_BINDIR "${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}")
 set(PACTERRA_GRANT_SCRIPT "${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBEXECDIR}/pacterra/grant-capture-rights")

@@ -1,5 +1,6 @@
 #include "decode/FieldByteRange.h"
 
+#include "decode/FieldRows.h"
 #include "decode/FrameFieldLengths.h"
 #include "decode/FrameLayout.h"
 
@@ -53,50 +54,10 @@ bool lookUp(const CKeyRange (&table)[N], const CString& key, int base, int& firs
     return lookUp(table, N, key, base, first, last);
 }
 
-constexpr CKeyRange kEthernet[] = {
-    {"Dst Mac Address", 0, 5}, {"Src Mac Address", 6, 11}, {"Type", 12, 13},
-};
-constexpr CKeyRange kIp[] = {
-    {"Version", 14, 14}, {"Header length", 14, 14}, {"Type of service", 15, 15}, {"Total Len", 16, 17},
-    {"Identification", 18, 19}, {"Flags", 20, 21}, {"Offset", 20, 21}, {"Time to live", 22, 22},
-    {"Protocol", 23, 23}, {"Header checksum", 24, 25}, {"Source address", 26, 29},
-    {"Destination address", 30, 33},
-};
-// From T.
-constexpr CKeyRange kTcp[] = {
-    {"Source port", 0, 1}, {"Destination port", 2, 3}, {"Sequence number", 4, 7},
-    {"Acknowledgement number", 8, 11}, {"Header Length", 12, 12}, {"Flags", 13, 13}, {"Window", 14, 15},
-    {"Checksum", 16, 17}, {"Urgent point", 18, 19},
-};
-constexpr CKeyRange kUdp[] = {
-    {"Source port", 0, 1}, {"Destination port", 2, 3}, {"Message length", 4, 5}, {"Checksum", 6, 7},
-};
-constexpr CKeyRange kArp[] = {
-    {"Hardware type", 14, 15}, {"Protocol type", 16, 17}, {"Hardware address length", 18, 18},
-    {"Protocol address length", 19, 19}, {"Operation", 20, 21}, {"Sender hardware address", 22, 27},
-    {"Sender protocol address", 28, 31}, {"Target hardware address", 32, 37},
-    {"Target protocol address", 38, 41},
-};
-
-// From the start of the tag: the 2 bytes after the tag's EtherType, then the EtherType that follows.
-constexpr CKeyRange kVlanTag[] = {
-    {"Priority", 0, 0}, {"Drop eligible", 0, 0}, {"VLAN ID", 0, 1}, {"Type", 2, 3},
-};
-// From the start of the IPv6 header.
-constexpr CKeyRange kIpv6[] = {
-    {"Version", 0, 0}, {"Traffic class", 0, 1}, {"Flow label", 1, 3}, {"Payload length", 4, 5},
-    {"Next header", 6, 6}, {"Hop limit", 7, 7}, {"Source address", 8, 23}, {"Destination address", 24, 39},
-};
 // From the start of an extension header; the variable parts are looked up apart.
 constexpr CKeyRange kExtension[] = {{"Next header", 0, 0}, {"Header length", 1, 1}};
 constexpr CKeyRange kRouting[] = {{"Routing type", 2, 2}, {"Segments left", 3, 3}};
 constexpr CKeyRange kFragment[] = {{"Offset", 2, 3}, {"More fragments", 3, 3}, {"Identification", 4, 7}};
-// From T.
-constexpr CKeyRange kIcmpv6[] = {
-    {"Type", 0, 0}, {"Code", 1, 1}, {"Check Sum", 2, 3}, {"MTU", 4, 7}, {"Pointer", 4, 7}, {"Identifier", 4, 5},
-    {"Seq Number", 6, 7}, {"Target address", 8, 23},
-};
-
 // The number after `prefix` at the start of `text` (ignoring case), followed by ": "; 0 when there is none.
 int ordinal(const CString& text, const char* prefix)
 {
@@ -190,7 +151,7 @@ bool find(const CFieldLengths& lengths, int n, const CString& parent, const CStr
         return true;
     first = last = 0;
 
-    // Field items: the parent names the table, the text before the first ':' the field. The line under
+    // Field items: the parent and the text before the first ':' name the field. The line under
     // "Data" has no ':' and stands for the whole payload.
     if (parent.CompareNoCase("Data") == 0)
         return lengths.GetDataByteRange(n, first, last) != 0;
@@ -198,46 +159,55 @@ bool find(const CFieldLengths& lengths, int n, const CString& parent, const CStr
     if (colon <= 0)
         return false;
     const CString key = item.Left(colon);
-    if (parent.CompareNoCase("Ethernet Header") == 0)
-        return lookUp(kEthernet, key, 0, first, last);
-    if (parent.CompareNoCase("IP Header") == 0) {
-        if (key.CompareNoCase("Ip Options") == 0) {
-            const int options = lengths.GetIpOptionsLength(n);
-            return options != 0 && range(frame::kIpOptions + s, frame::kIpOptions + s - 1 + options);
-        }
-        return lookUp(kIp, key, s, first, last);
+    if (parent.CompareNoCase("IP Header") == 0 && key.CompareNoCase("Ip Options") == 0) {
+        const int options = lengths.GetIpOptionsLength(n);
+        return options != 0 && range(frame::kIpOptions + s, frame::kIpOptions + s - 1 + options);
+    }
+    if (parent.CompareNoCase("TCP Header") == 0 && key.CompareNoCase("Tcp Options") == 0) {
+        const int options = lengths.GetTcpOptionsLength(n);
+        return options != 0 && range(t + 20, t + 19 + options);
     }
     // What a cut header holds: from its first byte to the last captured one.
     const bool cutShort = key.CompareNoCase("Header cut short") == 0;
-    if (ipv6 && parent.CompareNoCase("IPv6 Header") == 0) {
-        const int o = layout.NetworkOffset();
-        return cutShort ? range(o, layout.GetCapturedLength() - 1) : lookUp(kIpv6, key, o, first, last);
-    }
-    if (ipv6 && parent.CompareNoCase("ICMPv6") == 0)
-        return lookUp(kIcmpv6, key, t, first, last);
+    if (ipv6 && cutShort && parent.CompareNoCase("IPv6 Header") == 0)
+        return range(layout.NetworkOffset(), layout.GetCapturedLength() - 1);
     int headerFirst = 0;
     int headerLast = 0;
     const CFrameLayout::CExtensionHeader* extension = nullptr;
-    switch (movingHeader(layout, parent, headerFirst, headerLast, &extension)) {
-    case Moving::Tag:
-        return lookUp(kVlanTag, key, headerFirst, first, last);
-    case Moving::Extension:
+    const Moving moving = movingHeader(layout, parent, headerFirst, headerLast, &extension);
+    if (moving == Moving::Extension)
         return cutShort ? range(headerFirst, layout.GetCapturedLength() - 1) : extensionField(*extension, key, first, last);
-    case Moving::None:
+
+    // Every other field is a row: its bytes lie at a fixed place in its layer.
+    const CFieldRow* row = FindByteRow(TreeItemLabel(parent.GetString()), TreeItemLabel(key.GetString()));
+    if (!row || row->length == 0)
+        return false;
+    int base = 0;
+    switch (row->layer) {
+    case FilterLayer::Frame:
+    case FilterLayer::Eth: base = 0; break;
+    case FilterLayer::Vlan:
+        if (moving != Moving::Tag)
+            return false;
+        base = headerFirst;
         break;
+    case FilterLayer::Arp:
+    case FilterLayer::Ip: base = frame::kEthernetLength + s; break;
+    case FilterLayer::Ipv6:
+        if (!ipv6)
+            return false;
+        base = layout.NetworkOffset();
+        break;
+    case FilterLayer::Icmpv6:
+        if (!ipv6)
+            return false;
+        base = t;
+        break;
+    case FilterLayer::Tcp:
+    case FilterLayer::Udp:
+    case FilterLayer::Icmp: base = t; break;
     }
-    if (parent.CompareNoCase("TCP Header") == 0) {
-        if (key.CompareNoCase("Tcp Options") == 0) {
-            const int options = lengths.GetTcpOptionsLength(n);
-            return options != 0 && range(t + 20, t + 19 + options);
-        }
-        return lookUp(kTcp, key, t, first, last);
-    }
-    if (parent.CompareNoCase("UDP Header") == 0)
-        return lookUp(kUdp, key, t, first, last);
-    if (parent.CompareNoCase("ARP frame") == 0)
-        return lookUp(kArp, key, s, first, last);
-    return false;
+    return range(base + row->first, base + row->first + row->length - 1);
 }
 
 bool checked(bool found, int& first, int& last)

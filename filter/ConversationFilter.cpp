@@ -130,7 +130,12 @@ CString EndpointFilter(ConversationLevel level, const CConversationEnd& end)
     const auto e = ReadEnd(level, end);
     if (!e)
         return {};
+    // The tables count a frame only when both ends are captured whole: a frame cut short inside the other
+    // end's address or port is none of this endpoint's.
+    std::string whole = std::string(" and ") + e->family + ".src and " + e->family + ".dst";
+    if (HasPorts(level))
+        whole += std::string(" and ") + Transport(level) + ".srcport and " + Transport(level) + ".dstport";
     if (e->port < 0)
-        return CString(TransportWord(level, *e, *e) + e->family + ".addr == " + e->address);
-    return CString("(" + Place(level, *e, "src") + ") or (" + Place(level, *e, "dst") + ")");
+        return CString(TransportWord(level, *e, *e) + e->family + ".addr == " + e->address + whole);
+    return CString("((" + Place(level, *e, "src") + ") or (" + Place(level, *e, "dst") + "))" + whole);
 }

@@ -13,5 +13,6 @@ struct CConversationEnd { CString address; int port = -1; }; // address as the l
 // The display filter expression selecting exactly the frames of that conversation (in that direction).
 CString ConversationFilter(ConversationLevel level, const CConversationEnd& a, const CConversationEnd& b,
                            ConversationDirection direction = ConversationDirection::Both);
-// The same for one endpoint (address, and port for Tcp/Udp), either direction.
+// The same for one endpoint (address, and port for Tcp/Udp), either direction, in frames whose both ends are
+// captured whole (as the endpoint tables count them).
 CString EndpointFilter(ConversationLevel level, const CConversationEnd& end);

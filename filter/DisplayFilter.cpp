@@ -1,7 +1,5 @@
 #include "filter/DisplayFilter.h"
 
-#include "app/PacketObj.h"
-
 #include <algorithm>
 #include <functional>
 
@@ -31,14 +29,14 @@ bool CDisplayFilter::NeedsMore(const CFilterFrame& frame, int reach)
     return layout.TransportOffset() + 60 > reach;
 }
 
-bool CDisplayFilter::Matches(const CPacketObj& record, const CStreamAnalysis* analysis, int position) const
+bool CDisplayFilter::Matches(CByteView bytes, int number, int wireLength, const CStreamAnalysis* analysis,
+                             int position) const
 {
     if (IsEmpty())
         return true;
-    // The record's bytes are all in memory: the frame is seen whole.
-    const CByteView bytes = record.GetBytes();
+    // The bytes are all in memory: the frame is seen whole.
     const int captured = static_cast<int>(bytes.size());
-    CFilterFrame frame(bytes.data(), captured, record.GetId(), record.GetLength(), captured);
+    CFilterFrame frame(bytes.data(), captured, number, wireLength, captured);
     frame.SetStreamAnalysis(analysis, position);
     return Eval(m_root, frame);
 }

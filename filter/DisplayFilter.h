@@ -7,14 +7,13 @@
 //   if (!filter.Compile("ip.addr == 10.0.0.1 and tcp.port in {80 443}", &error)) ...
 //   filter.Matches(record)
 #include "filter/FilterFields.h"
+#include "framework/ByteView.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-class CPacketObj;
 
 struct CFilterError {
     int column = 0; // 1-based; the first character of what is wrong
@@ -46,9 +45,16 @@ public:
 
     bool Matches(const CFilterFrame& frame) const;
     bool Matches(const BYTE* bytes, int captured, int number, int wireLength) const;
-    // A stored record: its number, wire length and bytes (one per element); with the analysis of its
-    // document and its position there, the stream fields too.
-    bool Matches(const CPacketObj& record, const CStreamAnalysis* analysis = nullptr, int position = -1) const;
+    // A stored record's parts: its bytes, number and wire length; with the analysis of its document and its
+    // position there, the stream fields too.
+    bool Matches(CByteView bytes, int number, int wireLength, const CStreamAnalysis* analysis, int position) const;
+    // A stored record (the document's CPacketObj), through its parts: the filter needs nothing else of it.
+    template <typename Record>
+        requires requires(const Record& r) { r.GetBytes(); r.GetId(); r.GetLength(); }
+    bool Matches(const Record& record, const CStreamAnalysis* analysis = nullptr, int position = -1) const
+    {
+        return Matches(record.GetBytes(), record.GetId(), record.GetLength(), analysis, position);
+    }
 
 private:
     friend class CFilterParser;

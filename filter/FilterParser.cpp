@@ -6,7 +6,6 @@
 //   primary := "(" expr ")" | FIELD [ CMP VALUE | "in" "{" VALUE... "}" | "contains" BYTES ]
 #include "filter/DisplayFilter.h"
 #include "filter/FilterSuggest.h"
-#include "filter/StreamFields.h"
 
 #include <algorithm>
 #include <array>
@@ -681,7 +680,7 @@ bool CDisplayFilter::Compile(std::string_view text, CFilterError* error)
     // Asked per row as a capture's rows arrive: worked out once.
     compiled.m_bReadsStreams =
         std::any_of(compiled.m_nodes.begin(), compiled.m_nodes.end(),
-                    [](const Node& node) { return node.field && streamfield::IsStreamField(*node.field); });
+                    [](const Node& node) { return node.field && IsStreamField(*node.field); });
     *this = std::move(compiled);
     return true;
 }

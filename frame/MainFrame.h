@@ -90,6 +90,8 @@ public:
     void OnShowByteRange(int first, int last);
     void OnViewExplorer();
     void OnViewOutput();
+    // Tab and Shift+Tab go round the filter bar, the packet list `list`, the tree and the hex pane.
+    void OrderFocus(QWidget* list) { m_pFocusList = list; }
 
     // Context menus (MainFrameContext.cpp): their commands are routed like the menu bar's; the explorer
     // item's are served here.
@@ -99,6 +101,7 @@ public:
 
 protected:
     bool OnWindowMessage(CWindowMessageEvent* message) override;
+    bool focusNextPrevChild(bool next) override;
 
     // Filter commands: the popups of the "Packet Filter" and "Ports" buttons, Tools > "Pachet Filter"; each
     // flips its switch of the capture switch table.
@@ -133,6 +136,7 @@ private:
     CImageButton* m_btnPorts = nullptr;
     QString m_strProgramDir;
     CDisplayFilterBar* m_pDisplayFilterBar = nullptr;
+    QWidget* m_pFocusList = nullptr; // the packet list, in the focus ring
     CFindPacketBar* m_pFindBar = nullptr;
     QToolBar* m_wndFilterBand = nullptr;
     QToolBar* m_wndFindBand = nullptr;

@@ -2,12 +2,17 @@
 // them, and the services that reach the output pane.
 #include "frame/MainFrame.h"
 
+#include "filter/ui/DisplayFilterBar.h"
 #include "framework/ui/BarStyles.h"
 #include "framework/ui/WindowStyles.h"
 #include "panes/ExplorerTreeCtrl.h"
+#include "panes/HexOutputWnd.h"
 #include "panes/PacketExplorerBar.h"
 #include "panes/PacketOutputBar.h"
 #include "res/analyser/resource.h"
+
+#include <QApplication>
+#include <QComboBox>
 
 bool CMainFrame::CreatePanes()
 {
@@ -26,6 +31,28 @@ void CMainFrame::DockPanes()
     EnableDocking(CBRS_ALIGN_ANY);
     DockControlBar(m_wndExplorerBar);
     DockControlBar(m_wndOutputBar);
+}
+
+bool CMainFrame::focusNextPrevChild(bool next)
+{
+    // The focus chain follows the order the widgets were made in; the panes' ring is kept here instead.
+    QWidget* const ring[] = {m_pDisplayFilterBar->GetCombo(), m_pFocusList, m_wndExplorerBar->GetTreeCtrl(),
+                             &m_wndOutputBar->GetOutputWnd()->GetHexCtrl()};
+    const int count = static_cast<int>(std::size(ring));
+    QWidget* focus = QApplication::focusWidget();
+    for (int i = 0; focus && i < count; ++i) {
+        if (!ring[i] || (ring[i] != focus && !ring[i]->isAncestorOf(focus)))
+            continue;
+        for (int step = 1; step < count; ++step) {
+            QWidget* target = ring[(i + (next ? step : count - step)) % count];
+            if (target && target->isVisible() && target->isEnabled() && target->window() == window()) {
+                target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+                return true;
+            }
+        }
+        break;
+    }
+    return CFrameWnd::focusNextPrevChild(next);
 }
 
 void CMainFrame::SetupPaneCommands()

@@ -9,11 +9,13 @@
 #include "framework/ByteView.h"
 #include "packetlist/PacketListHost.h"
 #include "packetlist/PacketListModel.h"
+#include "panes/CommandMenu.h"
 #include "res/analyser/Resources.h"
 #include "res/analyser/resource.h"
 #include "settings/GeneralSetup.h"
 #include "settings/ProfileKeys.h"
 
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QScrollBar>
@@ -44,10 +46,9 @@ CPacterraView::CPacterraView(CPacketListHost* frame, QWidget* parent)
     OnCommand(ID_STOP_CAPTURE, [this] { OnStopCapture(); });
     OnUpdateCommand(ID_STOP_CAPTURE, [this](CCmdUI* ui) { ui->Enable(m_engine.IsCapturing()); });
     SetupPrinting();
-    SetupFilterCommands();
-    SetupContextCommands();
-    SetupAnalyzeCommands();
-    SetupStatsCommands();
+    OnCommand(ID_FILE_EXPORT_DISPLAYED, [this] { OnExportDisplayed(); });
+    OnUpdateCommand(ID_FILE_EXPORT_DISPLAYED, [this](CCmdUI* ui) { ui->Enable(m_pModel->GetDisplayedCount() > 0); });
+    SetupCommandControllers();
 
     OnCommand(ID_SETUP, [this] { OnSetup(); });
     OnCommand(ID_VIEW_ADAPTERS, [this] { OnViewAdapters(); });
@@ -71,6 +72,22 @@ void CPacterraView::mousePressEvent(QMouseEvent* event)
     const int shown = m_nShowCount;
     QTableView::mousePressEvent(event);
     m_bShownByPress = m_nShowCount != shown;
+}
+
+void CPacterraView::contextMenuEvent(QContextMenuEvent* event)
+{
+    // From the mouse the menu is for the row under the pointer, selected (and shown) first; from the
+    // keyboard for the selected row.
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        const QModelIndex index = indexAt(event->pos());
+        if (!index.isValid())
+            return;
+        if (index.row() != GetSelectedRow())
+            SelectRow(index.row());
+    } else if (GetSelectedRow() < 0) {
+        return;
+    }
+    ExecContextMenu(m_rowMenuCommands->CreateRowMenu(this), event->globalPos());
 }
 
 void CPacterraView::OnClickList()
@@ -101,9 +118,8 @@ CPacterraView::~CPacterraView()
     // Nothing may arrive once the view is going.
     m_engine.SetNotifyWindow(nullptr);
     m_engine.Stop();
-    for (auto& window : m_statsWindows)
-        delete window.data();
-    delete m_ioGraph.data();
+    // The statistics windows' passes read the records through the view.
+    m_statsCommands.reset();
 }
 
 CPacterraDoc* CPacterraView::GetDocument() const
@@ -127,6 +143,8 @@ void CPacterraView::OnInitialUpdate()
     m_nShownUsage = m_arrival.GetBufferUsage();
     ShowCounters();
     InitPrinting();
+    // No statistics window may go on showing the records that were replaced.
+    m_statsCommands->OnDocumentChanged();
 }
 
 void CPacterraView::OnUpdate(CDocumentObserver*, long hint, CObject*)
@@ -140,8 +158,8 @@ void CPacterraView::OnUpdate(CDocumentObserver*, long hint, CObject*)
     }
     if (hint != CDocument::kHintDeletingContents)
         return;
-    CloseAnalysisWindows();
-    CancelStatsPasses();
+    m_analyzeCommands->CloseWindows();
+    m_statsCommands->CancelPasses();
     m_pModel->RemoveAll();
     m_shownRow = QPersistentModelIndex();
     FitColumns();
@@ -158,6 +176,8 @@ void CPacterraView::SetupList()
     setWordWrap(false);
     setIconSize(QSize(16, 16));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the list for the next pane, as in any window; the arrows move within it.
+    setTabKeyNavigation(false);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(std::max(fontMetrics().height() + 4, 18));
@@ -308,6 +328,8 @@ void CPacterraView::OnCaptureEnded(const CString& reason)
 {
     FlushPending();
     m_pFrame->SetMessageText(reason);
+    // The statistics windows showed the last live refresh: they count every frame the capture stored.
+    m_statsCommands->OnDocumentChanged();
 }
 
 const CCaptureFilter& CPacterraView::GetCaptureFilter() const

@@ -1,18 +1,19 @@
 #pragma once
 // CPacterraView: the packet list, one row per stored frame. It owns the capture engine, receives every
-// captured frame, and carries the capture commands.
+// captured frame, and carries the capture commands; the extensions' commands are their controllers', which
+// it routes to and serves through narrow hosts (PacterraViewHosts.cpp).
 #include "capture/CaptureEngine.h"
 #include "capture/PacketReceiver.h"
-#include "filter/ConversationFilter.h"
 #include "filter/DisplayFilter.h"
+#include "filter/ui/FilterCommands.h"
 #include "framework/ui/View.h"
 #include "framework/ui/ViewPrinting.h"
 #include "packetlist/PacketArrival.h"
 #include "packetlist/PacketListModel.h"
+#include "packetlist/RowMenuCommands.h"
 #include "printing/PacketListPrinter.h"
-#include "stats/ui/IoGraphWindow.h"
-#include "stats/ui/StatsWindow.h"
-#include "streams/StreamAnalysis.h"
+#include "stats/ui/StatsCommands.h"
+#include "streams/ui/AnalyzeCommands.h"
 
 #include <QPersistentModelIndex>
 #include <QPointer>
@@ -20,15 +21,11 @@
 
 #include <array>
 #include <memory>
-#include <optional>
 #include <vector>
 
 class CPacketListHost;
 class CPacterraDoc;
 class CPacketObj;
-class QMenu;
-class CExpertInfoDlg;
-class CFollowStreamDlg;
 class QTimer;
 
 class CPacterraView : public QTableView, public CView, public CPacketReceiver, public CArrivalHost,
@@ -72,21 +69,12 @@ public:
     // Shows every row appended so far and the latest counters; runs on a timer during a capture.
     void FlushPending();
 
-    // The display filter, find and go-to (PacterraViewFilter.cpp).
+    // The display filter (PacterraViewFilter.cpp).
     // Shows only the rows that match `expression` (every row when it is empty); false, with the error in the
     // message pane, when it does not compile. The selected packet stays selected while it matches.
     bool ApplyDisplayFilter(const CString& expression);
     void ClearDisplayFilter();
     bool IsDisplayFiltered() const;
-    // Edit > "Find Packet...": opens the find bar.
-    void OnFindPacket();
-    // Selects and shows the next (previous) displayed row that the find bar's query matches, wrapping round
-    // with a message; false when none matches or the query is wrong.
-    bool OnFindNext(bool forward);
-    // Edit > "Go to Packet...": asks for a number and selects that packet.
-    void OnGoToPacket();
-    // Selects and shows the displayed row of packet `number`; false, with a message, when it has none.
-    bool GoToPacket(int number);
     // File > "Export Displayed...": asks for a name and saves the displayed packets there.
     void OnExportDisplayed();
     // The records of the displayed rows, in list order (rows without a record are left out).
@@ -94,37 +82,15 @@ public:
     // Selects the displayed row, scrolls it into view and shows its packet.
     void SelectRow(int row);
 
-    // The row's context menu (PacterraViewContext.cpp), for the selected row: Follow, Conversation Filter and
-    // Copy, each item routed as a command and greyed where it does not apply.
-    QMenu* CreateRowMenu(QWidget* parent);
-    // The expression selecting the selected packet's conversation at that level, both directions; empty when
-    // the packet has no such conversation or the expression would not compile.
-    CString GetRowConversationFilter(ConversationLevel level) const;
-    // The selected row's cells, tab-separated, and its packet's bytes as the hex pane shows them.
-    CString GetRowSummaryText() const;
-    CString GetRowHexDump() const;
-    // Analyze (PacterraViewAnalyze.cpp). The selected packet's stream of that protocol, if it has one; none
-    // while the document's analysis is not ready (see CanFollow).
-    std::optional<CStreamId> GetSelectedStream(StreamProtocol protocol) const;
-    // Whether the selected packet carries that protocol, so that it will have a stream once the analysis is
-    // ready.
-    bool CanFollow(StreamProtocol protocol) const;
-    // The document's stream analysis, waiting for a pass under way with a progress box; null when the user
-    // cancelled the wait (the pass goes on).
-    const CStreamAnalysis* WaitForStreamAnalysis();
-    // "Follow TCP Stream" / "Follow UDP Stream": opens the window on the selected packet's stream (null when
-    // it has none).
-    CFollowStreamDlg* OnFollowStream(StreamProtocol protocol);
-    // "Expert Information": opens its window.
-    CExpertInfoDlg* OnExpertInfo();
     // Selects the row of the record at `position` in the document; false, with a message, when the display
     // filter hides it.
     bool SelectRecord(int position);
-    // Statistics > a window (PacterraViewStats.cpp): opens the window of that kind, or shows it again, and
-    // starts its pass.
-    CStatsWindow* OpenStatsWindow(CStatsWindow::Kind kind);
-    // Statistics > "I/O Graph": opens its window, or shows it again, and starts its pass.
-    CIoGraphWindow* OpenIoGraph();
+
+    // The extensions' command controllers: Filter and Find, the row's context menu, Analyze, Statistics.
+    CFilterCommands& GetFilterCommands() { return *m_filterCommands; }
+    CRowMenuCommands& GetRowMenuCommands() { return *m_rowMenuCommands; }
+    CAnalyzeCommands& GetAnalyzeCommands() { return *m_analyzeCommands; }
+    CStatsCommands& GetStatsCommands() { return *m_statsCommands; }
 
     // CPacketReceiver
     void OnPacketArrived(const pcap_pkthdr* header, const BYTE* data) override;
@@ -157,16 +123,8 @@ private:
     // Widens the Type and address columns when rows with longer texts (tags, IPv6) have been appended, and
     // narrows them back when the list is emptied; a column the user resized keeps the user's width.
     void FitColumns();
-    void SetupFilterCommands();
-    void SetupContextCommands();
-    // The selected row's record, or null.
-    const CPacketObj* GetSelectedRecord() const;
-    void SetupAnalyzeCommands();
-    // Closes the Follow and Expert windows.
-    void CloseAnalysisWindows();
-    void SetupStatsCommands();
-    // Stops the statistics windows' passes before the records they read go away.
-    void CancelStatsPasses();
+    // Makes the controllers and routes the commands this view does not serve to them.
+    void SetupCommandControllers();
     // The selected row, or -1.
     int GetSelectedRow() const;
     // The print commands, and the list and titles the printer uses until the next initial update.
@@ -195,12 +153,15 @@ private:
     QPersistentModelIndex m_shownRow;
     int m_nShowCount = 0;        // packets shown so far
     bool m_bShownByPress = false; // the last press showed a packet: its click shows nothing more
-    // The Follow and Expert windows open over this document.
-    std::vector<QPointer<QWidget>> m_analysisWindows;
 
-    class CStatsHost;
-    std::shared_ptr<CStatsHost> m_statsHost; // shared: its type is complete only where it is made
-    // Windows of the main window, deleted with the view that is their host (or by the main window first).
-    std::array<QPointer<CStatsWindow>, 4> m_statsWindows;
-    QPointer<CIoGraphWindow> m_ioGraph;
+    class CHosts;
+    struct CHostsDeleter {
+        void operator()(CHosts* hosts) const; // where the type is complete
+    };
+    // Declared first: they go after the controllers that use them.
+    std::unique_ptr<CHosts, CHostsDeleter> m_hosts;
+    std::unique_ptr<CFilterCommands> m_filterCommands;
+    std::unique_ptr<CRowMenuCommands> m_rowMenuCommands;
+    std::unique_ptr<CAnalyzeCommands> m_analyzeCommands;
+    std::unique_ptr<CStatsCommands> m_statsCommands;
 };

@@ -1,39 +1,15 @@
-// The packet list view's display filter, find and go-to, and the export of the displayed packets.
+// The packet list view's display filter, the selection of a row or a record, and the export of the displayed
+// packets.
 #include "packetlist/PacterraView.h"
 
 #include "app/PacketObj.h"
 #include "app/PacterraDoc.h"
-#include "filter/ui/DisplayFilterBar.h"
-#include "filter/ui/FindPacketBar.h"
-#include "filter/ui/GoToPacketDlg.h"
 #include "packetlist/PacketListHost.h"
 #include "framework/MessageBox.h"
 #include "framework/ui/WinApp.h"
 #include "packetlist/PacketListModel.h"
-#include "res/analyser/Resources.h"
-#include "res/analyser/resource.h"
 
 #include <QItemSelectionModel>
-#include <QToolBar>
-
-namespace {
-CString FromQ(const QString& text)
-{
-    return CString(text.toLocal8Bit().toStdString());
-}
-}
-
-void CPacterraView::SetupFilterCommands()
-{
-    OnCommand(ID_DISPLAY_FILTER_APPLY, [this] { ApplyDisplayFilter(FromQ(m_pFrame->GetDisplayFilterBar()->GetText())); });
-    OnCommand(ID_DISPLAY_FILTER_CLEAR, [this] { ClearDisplayFilter(); });
-    OnCommand(ID_EDIT_FIND_PACKET, [this] { OnFindPacket(); });
-    OnCommand(ID_EDIT_FIND_NEXT, [this] { OnFindNext(true); });
-    OnCommand(ID_EDIT_FIND_PREVIOUS, [this] { OnFindNext(false); });
-    OnCommand(ID_EDIT_GOTO_PACKET, [this] { OnGoToPacket(); });
-    OnCommand(ID_FILE_EXPORT_DISPLAYED, [this] { OnExportDisplayed(); });
-    OnUpdateCommand(ID_FILE_EXPORT_DISPLAYED, [this](CCmdUI* ui) { ui->Enable(m_pModel->GetDisplayedCount() > 0); });
-}
 
 bool CPacterraView::IsDisplayFiltered() const
 {
@@ -56,6 +32,17 @@ void CPacterraView::SelectRow(int row)
         OnClickList();
 }
 
+bool CPacterraView::SelectRecord(int position)
+{
+    const int row = m_pModel->GetDisplayedRow(m_pModel->GetSourceRowOfRecord(position));
+    if (row < 0) {
+        m_pFrame->SetMessageText("That packet is not displayed: clear the display filter to see it");
+        return false;
+    }
+    SelectRow(row);
+    return true;
+}
+
 bool CPacterraView::ApplyDisplayFilter(const CString& expression)
 {
     if (expression.str().find_first_not_of(" \t\r\n") == std::string::npos) {
@@ -75,8 +62,13 @@ bool CPacterraView::ApplyDisplayFilter(const CString& expression)
     m_pModel->SetDisplayFilter(&m_displayFilter);
     const int row = m_pModel->GetDisplayedRow(selected);
     m_shownRow = QPersistentModelIndex();
-    if (row >= 0)
+    if (row >= 0) {
         SelectRow(row);
+    } else {
+        // The packet shown is no longer in the list: the panes beside it let it go too.
+        m_pFrame->ClearPacketTree();
+        m_pFrame->ClearPacketOutput();
+    }
     m_pFrame->SetDisplayedCount(m_pModel->GetDisplayedCount());
     return true;
 }
@@ -93,65 +85,6 @@ void CPacterraView::ClearDisplayFilter()
     if (selected >= 0)
         SelectRow(selected);
     m_pFrame->HideDisplayedCount();
-}
-
-void CPacterraView::OnFindPacket()
-{
-    m_pFrame->GetFindBand()->show();
-    m_pFrame->GetFindBar()->Open();
-}
-
-bool CPacterraView::OnFindNext(bool forward)
-{
-    CDisplayFilter query;
-    CFilterError error;
-    if (!m_pFrame->GetFindBar()->GetQuery(query, error)) {
-        // F3 before anything was asked for opens the bar.
-        if (m_pFrame->GetFindBand()->isHidden())
-            OnFindPacket();
-        m_pFrame->SetMessageText(CString(error.message));
-        return false;
-    }
-    m_pModel->Flush();
-    int from = GetSelectedRow();
-    if (from < 0)
-        from = forward ? -1 : m_pModel->GetDisplayedCount();
-    bool wrapped = false;
-    const int row = m_pModel->FindRow(query, from, forward, &wrapped);
-    if (row < 0) {
-        m_pFrame->SetMessageText("No packet in the list matches");
-        return false;
-    }
-    SelectRow(row);
-    if (wrapped)
-        m_pFrame->SetMessageText(forward ? "Search went past the last packet and went on from the first"
-                                         : "Search went past the first packet and went on from the last");
-    else
-        m_pFrame->SetMessageText(kIdleMessage);
-    return true;
-}
-
-void CPacterraView::OnGoToPacket()
-{
-    CGoToPacketDlg dialog(window());
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    GoToPacket(dialog.GetNumber());
-}
-
-bool CPacterraView::GoToPacket(int number)
-{
-    m_pModel->Flush();
-    const int row = number > 0 ? m_pModel->FindNumber(number) : -1;
-    if (row < 0) {
-        CString text;
-        text.Format(IsDisplayFiltered() ? "Packet %d is not among the displayed packets" : "There is no packet %d",
-                    number);
-        m_pFrame->SetMessageText(text);
-        return false;
-    }
-    SelectRow(row);
-    return true;
 }
 
 std::vector<const CPacketObj*> CPacterraView::GetDisplayedRecords() const

@@ -1,7 +1,7 @@
 #pragma once
-// Which display filter field an explorer tree item stands for, and the field's value on a frame. The field
-// table stays the one place a field is named and read: the tree's items only point at it, and a value is
-// always the table's reading of the frame, never the item's text.
+// Which display filter field an explorer tree item stands for, and the field's value on a frame. The field's
+// row names its tree item: the tree's items only point at it, and a value is always the row's reading of the
+// frame, never the item's text.
 #include "filter/FilterFields.h"
 #include "framework/String.h"
 
@@ -9,7 +9,7 @@
 #include <string_view>
 
 // The field of the item labelled `itemText` under `parentText` (null parent text: a top-level item), or null
-// when it stands for none or its field is not in the table. Protocol nodes stand for their protocol word.
+// when it stands for no field. Protocol nodes stand for their protocol word.
 const CFilterField* ExplorerItemField(std::string_view parentText, std::string_view itemText);
 
 // The field's value on the frame, read through the table; none when the frame does not carry it.
@@ -17,6 +17,9 @@ std::optional<std::uint64_t> ReadFieldValue(const CFilterField& field, const CFi
 // The value written as the display filter reads it back: decimal, dotted IPv4, a MAC address with ':', or
 // seconds with nine decimals. Empty for a protocol word, a flag, or a kind of value it cannot write.
 CString FieldValueText(const CFilterField& field, std::uint64_t value);
+// The field's value on the frame as FieldValueText writes it; an IPv6 address in RFC 5952 text. Empty when
+// the frame does not carry it or it has no value to write.
+CString ReadFieldText(const CFilterField& field, const CFilterFrame& frame);
 // "field == value" for a field with a value on the frame, the word alone for a protocol or a flag the frame
 // carries; empty otherwise.
 CString FieldFilterExpression(const CFilterField& field, const CFilterFrame& frame);

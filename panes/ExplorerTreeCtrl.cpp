@@ -1,7 +1,7 @@
 #include "panes/ExplorerTreeCtrl.h"
 
 #include "decode/FieldByteRange.h"
-#include "filter/FilterFrame.h"
+#include "decode/FilterFrame.h"
 #include "framework/ui/ControlBar.h"
 #include "framework/ui/FrameWnd.h"
 #include "framework/ui/WindowMessage.h"
@@ -176,8 +176,7 @@ CString CExplorerTreeCtrl::DescribeSelected(bool expression) const
         frame.SetStreamAnalysis(analysis, m_position);
     if (expression)
         return FieldFilterExpression(*field, frame);
-    const auto value = ReadFieldValue(*field, frame);
-    return value ? FieldValueText(*field, *value) : CString();
+    return ReadFieldText(*field, frame);
 }
 
 QMenu* CExplorerTreeCtrl::CreateItemMenu(QWidget* parent)

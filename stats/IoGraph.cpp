@@ -6,7 +6,12 @@
 #include <cmath>
 #include <cstdio>
 
-CIoGraphPass::CIoGraphPass(CIoGraphOptions options) : m_options(std::move(options)) {}
+CIoGraphPass::CIoGraphPass(CIoGraphOptions options) : m_options(std::move(options))
+{
+    m_streams.Require(m_options.scope.get());
+    for (const auto& line : m_options.lines)
+        m_streams.Require(line.get());
+}
 
 bool CIoGraphPass::Update(const IFrameSource& source, int count, const std::atomic<bool>* cancel,
                           std::atomic<int>* done)
@@ -51,6 +56,7 @@ bool CIoGraphPass::Update(const IFrameSource& source, int count, const std::atom
         if (decode) {
             const auto bytes = source.GetBytes(position, m_scratch);
             frame.emplace(bytes.data(), static_cast<int>(bytes.size()), source.GetNumber(position), wireLength);
+            m_streams.Attach(*frame, source, position, count);
             if (scope && !scope->Matches(*frame))
                 continue;
         }

@@ -50,6 +50,7 @@ public:
 
 private:
     CIoGraphOptions m_options;
+    CPassAnalysis m_streams; // for filters that read stream fields
     int m_frames = 0;
     CFrameTime m_base;
     std::int64_t m_intervalCount = 0;

@@ -117,6 +117,18 @@ public:
         }
     }
 
+    // Points the slot of the row with `hash` for which isKey(row) at `row` instead.
+    template <typename IsKey>
+    void Repoint(std::uint32_t hash, std::uint32_t row, IsKey isKey)
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = hash & mask; m_slots[i].row != kEmpty; i = (i + 1) & mask)
+            if (m_slots[i].hash == hash && isKey(m_slots[i].row)) {
+                m_slots[i].row = row;
+                return;
+            }
+    }
+
     // For a lookup soon: fetches the key's first slot into the cache.
     void PrefetchSlot(std::uint32_t hash) const
     {
@@ -212,16 +224,32 @@ public:
     // Counts a frame of the key; `added` says whether the pair was new.
     void Add(const Key& key, int wireLength, int position, std::int64_t relUs, bool& added)
     {
+        Count(FindRow(key, position, relUs, added), key, wireLength, relUs);
+    }
+    // The row of the key, added (with `added` set) when the pair is new.
+    std::uint32_t FindRow(const Key& key, int position, std::int64_t relUs, bool& added)
+    {
         const std::uint32_t next = static_cast<std::uint32_t>(m_rows.size());
         const std::uint32_t index = m_index.FindOrAdd<kKeyBytes>(
             key.bytes.data(), key.hash, next, added, [this](std::uint32_t row) { return m_rows[row].key.data(); });
-        Row& row = added ? m_rows.push_back() : m_rows[index];
-        if (added) {
-            row.key = key.bytes;
-            row.firstFrame = position;
-            row.firstUs = relUs;
-            row.lastUs = relUs;
-        }
+        if (added)
+            Start(m_rows.push_back(), key, position, relUs);
+        return index;
+    }
+    // A new row for a pair that has one already (a TCP conversation opened again): the key finds it from now on.
+    std::uint32_t Reopen(const Key& key, int position, std::int64_t relUs)
+    {
+        const std::uint32_t row = static_cast<std::uint32_t>(m_rows.size());
+        Start(m_rows.push_back(), key, position, relUs);
+        m_index.Repoint(key.hash, row, [&](std::uint32_t other) {
+            return other != row && std::memcmp(m_rows[other].key.data(), key.bytes.data(), kKeyBytes) == 0;
+        });
+        return row;
+    }
+    // Counts a frame of the key in its row.
+    void Count(std::uint32_t index, const Key& key, int wireLength, std::int64_t relUs)
+    {
+        Row& row = m_rows[index];
         const int direction = key.fromB ? 1 : 0;
         ++row.frames[direction];
         row.bytes[direction] += static_cast<std::uint64_t>(wireLength);
@@ -230,6 +258,14 @@ public:
     }
 
 private:
+    static void Start(Row& row, const Key& key, int position, std::int64_t relUs)
+    {
+        row.key = key.bytes;
+        row.firstFrame = position;
+        row.firstUs = relUs;
+        row.lastUs = relUs;
+    }
+
     CChunkedRows<Row> m_rows;
     CKeyIndex m_index;
 };

@@ -64,7 +64,10 @@ CStatsCounts Sum(const CStatsCounts& a, const CStatsCounts& b)
 }
 }
 
-CStatsPass::CStatsPass(CStatsOptions options) : m_options(std::move(options)) {}
+CStatsPass::CStatsPass(CStatsOptions options) : m_options(std::move(options))
+{
+    m_streams.Require(m_options.filter.get());
+}
 
 bool CStatsPass::Update(const IFrameSource& source, int count, const std::atomic<bool>* cancel,
                         std::atomic<int>* done)
@@ -91,10 +94,13 @@ bool CStatsPass::Update(const IFrameSource& source, int count, const std::atomic
         std::size_t pending = 0;
         for (int position = m_frames; position < end; ++position) {
             const auto bytes = source.GetBytes(position, m_scratch);
-            const CFilterFrame frame(bytes.data(), static_cast<int>(bytes.size()), source.GetNumber(position),
-                                     source.GetWireLength(position));
-            if (filter && !filter->Matches(frame))
-                continue;
+            CFilterFrame frame(bytes.data(), static_cast<int>(bytes.size()), source.GetNumber(position),
+                               source.GetWireLength(position));
+            if (filter) {
+                m_streams.Attach(frame, source, position, count);
+                if (!filter->Matches(frame))
+                    continue;
+            }
             const std::int64_t relUs = FloorDiv(source.GetTime(position).Nanoseconds() - baseNs, 1000);
             AddFrame(frame, position, relUs, batch[pending++]);
         }
@@ -184,6 +190,15 @@ void CStatsPass::AddFrame(const CFilterFrame& frame, int position, std::int64_t 
     std::memcpy(dst, addresses + length, length);
     std::memcpy(dst + length, ports + 2, 2);
     pending.transport = &m_transport[transport == CFrameLayout::Transport::Tcp ? 0 : 1];
+    // As the stream pass reads them: the fixed header captured and a header length that covers it.
+    const BYTE* tcp = transport == CFrameLayout::Transport::Tcp ? reader.Bytes(layout.TransportOffset(), kTcpFixedLength)
+                                                                : nullptr;
+    pending.tcpFields = tcp && (tcp[12] >> 4) * 4 >= kTcpFixedLength;
+    if (pending.tcpFields) {
+        pending.tcpFlags = tcp[13];
+        pending.tcpSeq = static_cast<DWORD>(tcp[4]) << 24 | static_cast<DWORD>(tcp[5]) << 16
+            | static_cast<DWORD>(tcp[6]) << 8 | tcp[7];
+    }
     if (length == 4) {
         pending.transport->overIpv4.MakeKey(src, dst, pending.overIpv4Key);
         pending.transport->overIpv4.PrefetchSlot(pending.overIpv4Key);
@@ -222,15 +237,36 @@ void CStatsPass::AddConversations(const CPending& pending)
     CTransportLevel* level = pending.transport;
     if (!level)
         return;
-    if (pending.addressLength == 4) {
-        level->overIpv4.Add(pending.overIpv4Key, wireLength, position, relUs, added);
+    if (pending.addressLength == 4)
+        AddTransport(*level, level->overIpv4, pending.overIpv4Key, pending, false);
+    else
+        AddTransport(*level, level->overIpv6, pending.overIpv6Key, pending, true);
+}
+
+template <typename Table>
+void CStatsPass::AddTransport(CTransportLevel& level, Table& table, const typename Table::Key& key,
+                              const CPending& pending, bool overIpv6)
+{
+    bool added = false;
+    std::uint32_t row = table.FindRow(key, pending.position, pending.relUs, added);
+    const bool tcp = &level == &m_transport[0];
+    if (tcp) {
+        // The port-reuse rule of the stream numbering: a row is one `tcp.stream`.
+        // Only a SYN, FIN or RST changes how a stream ends, or opens the next: the rest never read the state.
+        auto& ends = level.ends[overIpv6 ? 1 : 0];
+        const bool control = pending.tcpFields && (pending.tcpFlags & (tcpflag::kSyn | tcpflag::kFin | tcpflag::kRst));
+        if (!added && control && ends[row].OpensNext(pending.tcpFlags, pending.tcpSeq)) {
+            row = table.Reopen(key, pending.position, pending.relUs);
+            added = true;
+        }
         if (added)
-            level->order.push_back(static_cast<std::uint32_t>(level->overIpv4.size() - 1));
-    } else {
-        level->overIpv6.Add(pending.overIpv6Key, wireLength, position, relUs, added);
-        if (added)
-            level->order.push_back(static_cast<std::uint32_t>(level->overIpv6.size() - 1) | kOverIpv6);
+            ends.emplace_back();
+        if (control)
+            ends[row].Add(pending.tcpFlags, pending.tcpSeq, key.fromB ? 1 : 0);
     }
+    table.Count(row, key, pending.wireLength, pending.relUs);
+    if (added)
+        level.order.push_back(row | (overIpv6 ? kOverIpv6 : 0));
 }
 
 void CStatsPass::AddHierarchy(const CFilterFrame& frame, int wireLength)

@@ -7,9 +7,11 @@
 // microseconds; bytes are wire lengths. Update() reads the frames from where the last call stopped, so one
 // pass serves a loaded file and a capture that keeps growing.
 #include "filter/DisplayFilter.h"
+#include "filter/PassAnalysis.h"
 #include "stats/PairTable.h"
 #include "streams/ConversationKey.h"
 #include "streams/FrameSource.h"
+#include "streams/TcpStreamEnds.h"
 
 #include <array>
 #include <atomic>
@@ -128,6 +130,8 @@ private:
         CTable<6> overIpv4;
         CTable<18> overIpv6;
         std::vector<std::uint32_t> order; // the rows in first-seen order: the row, kOverIpv6 set for IPv6's
+        // TCP's: how each row's stream has ended, by row (IPv4's, IPv6's), so that a row is a stream.
+        std::array<std::vector<CTcpStreamEnds>, 2> ends;
     };
     static constexpr std::uint32_t kOverIpv6 = 0x80000000u;
 
@@ -139,6 +143,9 @@ private:
         bool ethernet = false;
         std::size_t addressLength = 0;        // 4, 16, or 0 for no IP addresses
         CTransportLevel* transport = nullptr; // TCP's or UDP's, or none
+        bool tcpFields = false; // TCP with its fixed header captured: its flags and sequence number
+        BYTE tcpFlags = 0;
+        DWORD tcpSeq = 0;
         CTable<6>::Key ethernetKey;
         CTable<4>::Key ipv4Key;
         CTable<16>::Key ipv6Key;
@@ -151,12 +158,17 @@ private:
     void AddFrame(const CFilterFrame& frame, int position, std::int64_t relUs, CPending& pending);
     void PrefetchRows(const CPending& pending) const;
     void AddConversations(const CPending& pending);
+    // Counts the frame in its row of the transport table; for TCP a new row when it opens the next stream.
+    template <typename Table>
+    void AddTransport(CTransportLevel& level, Table& table, const typename Table::Key& key, const CPending& pending,
+                      bool overIpv6);
     void AddHierarchy(const CFilterFrame& frame, int wireLength);
     // Calls `visit(table, row, addressLength)` for each conversation of the level in first-seen order.
     template <typename Visit>
     void VisitConversations(StatsLevel level, Visit visit) const;
 
     CStatsOptions m_options;
+    CPassAnalysis m_streams; // for a filter that reads stream fields
     int m_frames = 0;
     CStatsCounts m_scope;
     CFrameTime m_base;

@@ -54,19 +54,25 @@ std::uint64_t CFollowText::BodyLine(std::size_t chunk, std::uint64_t offset, std
         : m_format == FollowFormat::CArrays           ? kCArrayWidth
                                                       : kRawWidth;
     std::vector<BYTE> bytes;
-    // ASCII reads one byte more, so that a newline right after a full line ends that line.
+    // ASCII reads two bytes more, so that a newline (LF or CR LF) right after a full line ends that line.
     const bool ascii = m_format == FollowFormat::Ascii;
-    m_stream.Read(chunk, offset, static_cast<std::uint64_t>(width + (ascii ? 1 : 0)), bytes);
+    m_stream.Read(chunk, offset, static_cast<std::uint64_t>(width + (ascii ? 2 : 0)), bytes);
     if (bytes.empty())
         return 0;
     const bool last = offset + bytes.size() >= c.length;
     switch (m_format) {
     case FollowFormat::Ascii: {
+        // A CR right before the LF belongs to the line's end (protocols of lines end them so), not to its text.
+        const auto lineEnd = [&bytes](std::size_t at) -> std::size_t {
+            if (at < bytes.size() && bytes[at] == '\n')
+                return 1;
+            return at + 1 < bytes.size() && bytes[at] == '\r' && bytes[at + 1] == '\n' ? 2 : 0;
+        };
         std::size_t taken = 0;
-        while (taken < bytes.size() && taken < static_cast<std::size_t>(width) && bytes[taken] != '\n')
+        while (taken < bytes.size() && taken < static_cast<std::size_t>(width) && !lineEnd(taken))
             text += AsciiChar(bytes[taken++]);
         // The newline ends the line and is taken with it.
-        return taken < bytes.size() && bytes[taken] == '\n' ? taken + 1 : taken;
+        return taken + lineEnd(taken);
     }
     case FollowFormat::HexDump: {
         char head[24];

@@ -1,8 +1,8 @@
 #pragma once
 // The text forms of a followed stream, built a page at a time from a cursor, so that a view shows the first
 // screen of a stream of any size without building the rest:
-//   Ascii     the bytes as text: printable ASCII, tabs and newlines as they are, every other byte as '.';
-//             a line ends at a newline or after kAsciiLineWidth characters
+//   Ascii     the bytes as text: printable ASCII and tabs as they are, every other byte as '.'; a line ends
+//             at a newline (LF, or CR LF) or after kAsciiLineWidth characters
 //   HexDump   per line: the offset in the direction (8 hex digits), 16 bytes in hex, the same bytes as text
 //   CArrays   one C array per chunk, "peer0_N" for side A and "peer1_N" for side B, 8 bytes a line
 //   Raw       the bytes as hex digits, 32 bytes a line

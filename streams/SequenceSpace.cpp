@@ -3,6 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
+bool CSequenceSpace::WasSent(std::int64_t start, std::int64_t end) const
+{
+    if (end <= start || m_sent.empty() || start >= m_sent.back().second)
+        return false;
+    // The first range that ends after start overlaps when it begins before end.
+    const auto first = std::upper_bound(m_sent.begin(), m_sent.end(), start,
+                                        [](std::int64_t value, const auto& range) { return value < range.second; });
+    return first != m_sent.end() && first->first < end;
+}
+
 bool CSequenceSpace::MarkSent(std::int64_t start, std::int64_t end)
 {
     if (end <= start)

@@ -24,6 +24,8 @@ class CSequenceSpace {
 public:
     // Marks [start, end) as sent; true when some of it had been sent before.
     bool MarkSent(std::int64_t start, std::int64_t end);
+    // Whether some of [start, end) was marked sent.
+    bool WasSent(std::int64_t start, std::int64_t end) const;
 
     // Keeps the captured bytes [start, start + bytes.size()) of `frame` that no earlier frame gave; where an
     // earlier frame gave some of them, compares them (reading it from `source`) and returns true when any

@@ -3,6 +3,7 @@
 #include "decode/FrameLayout.h"
 
 #include <algorithm>
+#include <span>
 #include <type_traits>
 
 namespace {
@@ -16,6 +17,32 @@ std::int64_t Unwrap(DWORD relative, std::int64_t reference)
 // Below this time since the segment that went furthest, a segment that fills a hole counts as out of order
 // rather than retransmitted, unless the stream's first measured round trip says otherwise.
 constexpr std::int64_t kOutOfOrderNanoseconds = 3'000'000;
+// A retransmission answers the peer's duplicate ACKs (a fast retransmission) when it follows the last of them
+// within this time; later, a timer sent it. 20 ms, as the field's common analysers take it.
+constexpr std::int64_t kFastRetransmissionNanoseconds = 20'000'000;
+}
+
+namespace {
+// What the analysis reads of one TCP segment: its numbers counted from each side's first (64-bit, unwrapped).
+struct CTcpSegment {
+    int position = 0;
+    int direction = 0; // the sender's
+    std::int64_t time = 0;
+    BYTE flags = 0;
+    DWORD rawSeq = 0;
+    std::int64_t seq = 0;
+    std::int64_t ack = 0; // in the peer's numbers; with the ACK flag only
+    std::int64_t length = 0; // the sequence numbers it takes: payload, SYN and FIN
+    int payloadLength = 0;
+    WORD window = 0;
+    std::optional<BYTE> windowScale;
+
+    bool Syn() const { return flags & tcpflag::kSyn; }
+    bool Fin() const { return flags & tcpflag::kFin; }
+    bool Rst() const { return flags & tcpflag::kRst; }
+    bool Ack() const { return flags & tcpflag::kAck; }
+    bool Control() const { return flags & (tcpflag::kSyn | tcpflag::kFin | tcpflag::kRst); }
+};
 }
 
 struct CStreamAnalysis::CTcpDirection {
@@ -26,14 +53,16 @@ struct CStreamAnalysis::CTcpDirection {
     std::int64_t nextExpectedTime = 0;
     std::int64_t dataEnd = 1;
     int dataEndFrame = -1;
+    WORD previousWindow = 0; // of the previous segment, whatever its flags
     bool hasAck = false;
     std::int64_t lastAck = 0; // in the peer's numbers
-    WORD lastWindow = 0;
+    std::int64_t highestAck = 0;
+    WORD lastWindow = 0; // of the last ACK
     bool lastWindowOnSyn = false; // a SYN's window is never scaled
     int lastAckFrame = -1;
-    std::uint32_t duplicateAcks = 0;
+    std::uint32_t duplicateAcks = 0; // since lastAckFrame
+    std::int64_t lastDuplicateAckTime = 0;
     std::optional<BYTE> windowScale;
-    bool fin = false;
     CSequenceSpace space;
     // Segments sent and not yet acknowledged, by their next sequence number; [unackedHead, end) are live.
     struct CUnacked {
@@ -45,13 +74,95 @@ struct CStreamAnalysis::CTcpDirection {
     std::size_t unackedHead = 0;
 };
 
+// The TCP analysis of one stream. Each finding is a predicate over the state before the segment, named for
+// it, with its definition as its comment; Update then takes the segment into the state.
 struct CStreamAnalysis::CTcpState : CStreamBase {
     CTcpDirection dir[2];
-    bool reset = false;
-    std::optional<DWORD> firstSyn; // the opening SYN's sequence number
+    CTcpStreamEnds ends;
     std::int64_t firstRtt = -1;
 
-    bool Closed() const { return reset || (dir[0].fin && dir[1].fin); }
+    // The segment's numbers counted from each side's first. Counting starts at the SYN; a side first seen
+    // later starts with its first sequence number as 1 (the peer's from the ACK it is sent).
+    CTcpSegment Number(const CTransportHeader& header, int position, int direction, std::int64_t time);
+
+    // A zero receive window that is not on a SYN, FIN or RST.
+    bool IsZeroWindow(const CTcpSegment& s) const { return s.window == 0 && !s.Control(); }
+    // The segment starts beyond the next sequence number its side was to send: what came between was not
+    // captured (a RST may carry any number).
+    bool IsLostSegment(const CTcpSegment& s) const
+    {
+        const CTcpDirection& me = dir[s.direction];
+        return me.sent && s.seq > me.nextExpected && !s.Rst();
+    }
+    // No more than one byte, no SYN, FIN or RST, and one sequence number behind what its side sends next: a
+    // probe that the connection is still there.
+    bool IsKeepAlive(const CTcpSegment& s) const
+    {
+        const CTcpDirection& me = dir[s.direction];
+        return me.sent && s.length <= 1 && !s.Control() && s.seq == me.nextExpected - 1;
+    }
+    // A segment with data (not a keep-alive) that ends exactly where the window the peer last announced
+    // ends, counted from the peer's last ACK. The window is scaled only when both SYNs agreed to scaling, and
+    // never a SYN's own.
+    bool IsWindowFull(const CTcpSegment& s) const
+    {
+        const CTcpDirection& me = dir[s.direction];
+        const CTcpDirection& peer = dir[1 - s.direction];
+        if (s.length <= 0 || s.Control() || IsKeepAlive(s) || !peer.hasAck)
+            return false;
+        const int shift = peer.windowScale && me.windowScale && !peer.lastWindowOnSyn ? *peer.windowScale : 0;
+        return s.seq + s.length == peer.lastAck + (static_cast<std::int64_t>(peer.lastWindow) << shift);
+    }
+    // RFC 5681 section 2: an ACK that carries no data and no SYN, FIN or RST, acknowledges the same number
+    // as the highest its side has sent, and announces the same non-zero window as its side's previous
+    // segment. It must also be sent at its side's next sequence number: a keep-alive, one behind it, is no
+    // duplicate ACK.
+    bool IsDuplicateAck(const CTcpSegment& s) const
+    {
+        const CTcpDirection& me = dir[s.direction];
+        return s.Ack() && me.hasAck && s.payloadLength == 0 && !s.Control() && s.ack == me.highestAck
+            && s.window != 0 && s.window == me.previousWindow && s.seq == me.nextExpected;
+    }
+    // Acknowledges beyond the furthest segment the peer was seen to send.
+    bool IsAckLostSegment(const CTcpSegment& s) const
+    {
+        const CTcpDirection& peer = dir[1 - s.direction];
+        return s.Ack() && peer.sent && s.ack > peer.nextExpected;
+    }
+    // A segment with data (not a keep-alive) that starts behind the next sequence number its side sends: it
+    // repeats or fills in numbers before the furthest segment.
+    bool IsBehind(const CTcpSegment& s) const
+    {
+        const CTcpDirection& me = dir[s.direction];
+        return me.sent && s.length > 0 && !IsKeepAlive(s) && s.seq < me.nextExpected;
+    }
+    // Behind, at the number that at least two duplicate ACKs of the peer asked for, and at most
+    // kFastRetransmissionNanoseconds after the last of them.
+    bool IsFastRetransmission(const CTcpSegment& s) const
+    {
+        const CTcpDirection& peer = dir[1 - s.direction];
+        return IsBehind(s) && peer.duplicateAcks >= 2 && peer.highestAck == s.seq
+            && s.time - peer.lastDuplicateAckTime <= kFastRetransmissionNanoseconds;
+    }
+    // Behind, and either some of its numbers were sent before, or it comes later after the furthest segment
+    // than a round trip (the stream's first measured one, else kOutOfOrderNanoseconds): the sender sent again
+    // what it had sent. A fast retransmission is one too.
+    bool IsRetransmission(const CTcpSegment& s) const
+    {
+        const CTcpDirection& me = dir[s.direction];
+        if (!IsBehind(s))
+            return false;
+        const std::int64_t threshold = firstRtt > 0 ? firstRtt : kOutOfOrderNanoseconds;
+        return IsFastRetransmission(s) || me.space.WasSent(s.seq, s.seq + s.length)
+            || s.time - me.nextExpectedTime >= threshold;
+    }
+    // Behind and no retransmission: numbers never seen that come soon after the furthest segment.
+    bool IsOutOfOrder(const CTcpSegment& s) const { return IsBehind(s) && !IsRetransmission(s); }
+
+    // Writes the segment's findings into `a`, then takes it into the state: its numbers sent, its ACK's
+    // segments acknowledged, its payload stored (compared with what overlaps it), its side's window and ACK.
+    void Update(const CTcpSegment& s, std::span<const BYTE> payload, int payloadOffset, CTcpFrameAnalysis& a,
+                const IFrameSource& source, std::vector<BYTE>& scratch);
 };
 
 struct CStreamAnalysis::CUdpState : CStreamBase {
@@ -104,8 +215,7 @@ State& CStreamAnalysis::FindOrOpen(CBlocks<State>& streams, const CTransportHead
         // A new SYN (not a repeat of the opening one) on a conversation that has ended opens the next stream.
         if (!added) {
             const CTcpState& state = streams[static_cast<std::size_t>(current)];
-            const bool opening = header.hasTcpFields && (header.flags & (tcpflag::kSyn | tcpflag::kAck)) == tcpflag::kSyn;
-            if (opening && state.Closed() && state.firstSyn != header.seq) {
+            if (header.hasTcpFields && state.ends.OpensNext(header.flags, header.seq)) {
                 current = static_cast<int>(streams.size());
                 added = true;
             }
@@ -148,89 +258,92 @@ void CStreamAnalysis::AddUdp(int position, const CTransportHeader& header, std::
 void CStreamAnalysis::AddTcp(int position, const CTransportHeader& header, std::span<const BYTE> bytes,
                              CFrameTime frameTime, CFrameEntry& entry, const IFrameSource& source)
 {
-    using namespace tcpanalysis;
     CTcpState& state = FindOrOpen(m_tcp, header, position, entry);
     if (!header.hasTcpFields)
         return;
-
-    CTcpDirection& me = state.dir[entry.direction];
-    CTcpDirection& peer = state.dir[1 - entry.direction];
     entry.analysis = static_cast<std::int32_t>(m_tcpAnalyses.size());
     CTcpFrameAnalysis& a = m_tcpAnalyses.emplace_back();
+    const CTcpSegment segment = state.Number(header, position, entry.direction, frameTime.Nanoseconds());
+    const auto payload = bytes.subspan(static_cast<std::size_t>(header.payloadOffset),
+                                       static_cast<std::size_t>(header.capturedPayload));
+    state.Update(segment, payload, header.payloadOffset, a, source, m_compareScratch);
+}
 
-    const BYTE flags = header.flags;
-    const bool syn = flags & tcpflag::kSyn;
-    const bool fin = flags & tcpflag::kFin;
-    const bool rst = flags & tcpflag::kRst;
-    const bool ack = flags & tcpflag::kAck;
-    const bool control = syn || fin || rst;
-    const std::int64_t time = frameTime.Nanoseconds();
-    const std::int64_t segmentLength = header.payloadLength + (syn ? 1 : 0) + (fin ? 1 : 0);
-
-    if (syn && !ack && !state.firstSyn)
-        state.firstSyn = header.seq;
-    if (syn)
-        me.windowScale = header.windowScale;
-    // Counting starts at the SYN; a side first seen later starts with its first sequence number as 1.
+CTcpSegment CStreamAnalysis::CTcpState::Number(const CTransportHeader& header, int position, int direction,
+                                               std::int64_t time)
+{
+    CTcpDirection& me = dir[direction];
+    CTcpDirection& peer = dir[1 - direction];
+    CTcpSegment s;
+    s.position = position;
+    s.direction = direction;
+    s.time = time;
+    s.flags = header.flags;
+    s.rawSeq = header.seq;
+    s.payloadLength = header.payloadLength;
+    s.window = header.window;
+    s.windowScale = header.windowScale;
+    s.length = header.payloadLength + (s.Syn() ? 1 : 0) + (s.Fin() ? 1 : 0);
     if (!me.based) {
-        me.base = syn ? header.seq : header.seq - 1;
+        me.base = s.Syn() ? header.seq : header.seq - 1;
         me.based = true;
     }
-    const std::int64_t seq = Unwrap(header.seq - me.base, me.sent ? me.nextExpected : (syn ? 0 : 1));
-    std::int64_t ackRel = 0;
-    if (ack) {
+    s.seq = Unwrap(header.seq - me.base, me.sent ? me.nextExpected : (s.Syn() ? 0 : 1));
+    if (s.Ack()) {
         if (!peer.based) {
             peer.base = header.ack - 1;
             peer.based = true;
         }
-        ackRel = Unwrap(header.ack - peer.base, peer.sent ? peer.nextExpected : 1);
-        a.hasAck = true;
-        a.ackRel = static_cast<std::uint32_t>(ackRel);
+        s.ack = Unwrap(header.ack - peer.base, peer.sent ? peer.nextExpected : 1);
     }
-    a.seqRel = static_cast<std::uint32_t>(seq);
-    if (segmentLength > 0) {
+    return s;
+}
+
+void CStreamAnalysis::CTcpState::Update(const CTcpSegment& s, std::span<const BYTE> payload, int payloadOffset,
+                                        CTcpFrameAnalysis& a, const IFrameSource& source,
+                                        std::vector<BYTE>& scratch)
+{
+    using namespace tcpanalysis;
+    // The findings, all over the state before the segment.
+    const bool duplicateAck = IsDuplicateAck(s);
+    const auto flag = [](bool on, std::uint32_t value) { return on ? value : 0u; };
+    a.flags |= flag(IsZeroWindow(s), kZeroWindow) | flag(IsLostSegment(s), kLostSegment)
+        | flag(IsKeepAlive(s), kKeepAlive) | flag(IsWindowFull(s), kWindowFull)
+        | flag(duplicateAck, kDuplicateAck) | flag(IsAckLostSegment(s), kAckLostSegment);
+    if (IsBehind(s)) {
+        if (IsFastRetransmission(s))
+            a.flags |= kFastRetransmission | kRetransmission;
+        else
+            a.flags |= IsRetransmission(s) ? std::uint32_t{kRetransmission} : std::uint32_t{kOutOfOrder};
+    }
+    a.seqRel = static_cast<std::uint32_t>(s.seq);
+    if (s.length > 0) {
         a.hasNextSeq = true;
-        a.nextSeqRel = static_cast<std::uint32_t>(seq + segmentLength);
+        a.nextSeqRel = static_cast<std::uint32_t>(s.seq + s.length);
     }
 
-    if (header.window == 0 && !control)
-        a.flags |= kZeroWindow;
-    bool keepAlive = false;
-    if (me.sent) {
-        if (seq > me.nextExpected && !rst)
-            a.flags |= kLostSegment;
-        keepAlive = segmentLength <= 1 && !control && seq == me.nextExpected - 1;
-        if (keepAlive)
-            a.flags |= kKeepAlive;
-    }
-    // The peer's window counts from its last ACK; its size is scaled only when both SYNs agreed to scaling.
-    if (segmentLength > 0 && !control && !keepAlive && peer.hasAck) {
-        const int shift = peer.windowScale && me.windowScale && !peer.lastWindowOnSyn ? *peer.windowScale : 0;
-        if (seq + segmentLength == peer.lastAck + (static_cast<std::int64_t>(peer.lastWindow) << shift))
-            a.flags |= kWindowFull;
-    }
-    if (ack) {
-        // A repeat of the last ACK that sends nothing (a keep-alive sends behind its next sequence number).
-        if (me.hasAck && segmentLength == 0 && !control && seq == me.nextExpected && ackRel == me.lastAck
-            && header.window == me.lastWindow) {
-            a.flags |= kDuplicateAck;
+    CTcpDirection& me = dir[s.direction];
+    CTcpDirection& peer = dir[1 - s.direction];
+    if (s.Ack()) {
+        a.hasAck = true;
+        a.ackRel = static_cast<std::uint32_t>(s.ack);
+        if (duplicateAck) {
             a.duplicateAckNumber = ++me.duplicateAcks;
             a.duplicateAckOf = me.lastAckFrame;
+            me.lastDuplicateAckTime = s.time;
         } else {
             me.duplicateAcks = 0;
-            me.lastAckFrame = position;
+            me.lastAckFrame = s.position;
         }
-        if (peer.sent && ackRel > peer.nextExpected)
-            a.flags |= kAckLostSegment;
         // The segment whose end this ACK names, and every earlier one, are now acknowledged.
         auto& queue = peer.unacked;
-        while (peer.unackedHead < queue.size() && queue[peer.unackedHead].next <= ackRel) {
+        while (peer.unackedHead < queue.size() && queue[peer.unackedHead].next <= s.ack) {
             const auto& segment = queue[peer.unackedHead++];
-            if (segment.next == ackRel) {
+            if (segment.next == s.ack) {
                 a.ackedFrame = segment.frame;
-                a.ackRttNanoseconds = time - segment.time;
-                if (state.firstRtt < 0)
-                    state.firstRtt = a.ackRttNanoseconds;
+                a.ackRttNanoseconds = s.time - segment.time;
+                if (firstRtt < 0)
+                    firstRtt = a.ackRttNanoseconds;
             }
         }
         if (peer.unackedHead > 64 && peer.unackedHead * 2 > queue.size()) {
@@ -239,53 +352,39 @@ void CStreamAnalysis::AddTcp(int position, const CTransportHeader& header, std::
         }
     }
 
-    // Numbers that were sent before: a retransmission. Numbers never seen that still lie behind the furthest
-    // segment fill a hole: out of order when they come soon after it, else a retransmission of a segment the
-    // capture missed. The peer asking for them with two or more duplicate ACKs makes it a fast retransmission.
-    const bool repeated = me.space.MarkSent(seq, seq + segmentLength);
-    if (me.sent && segmentLength > 0 && !keepAlive && seq < me.nextExpected) {
-        const std::int64_t threshold = state.firstRtt > 0 ? state.firstRtt : kOutOfOrderNanoseconds;
-        if (peer.duplicateAcks >= 2 && peer.lastAck == seq)
-            a.flags |= kFastRetransmission | kRetransmission;
-        else if (repeated || time - me.nextExpectedTime >= threshold)
-            a.flags |= kRetransmission;
-        else
-            a.flags |= kOutOfOrder;
+    me.space.MarkSent(s.seq, s.seq + s.length);
+    // The payload's first byte comes after the SYN's sequence number. Bytes that differ from an earlier copy
+    // of theirs show only as they are stored: a retransmission whatever the times say.
+    const std::int64_t dataStart = s.seq + (s.Syn() ? 1 : 0);
+    if (!payload.empty()
+        && me.space.AddBytes(dataStart, payload, s.position, payloadOffset, 1, source, scratch)) {
+        a.flags |= kRetransmission;
+        a.bytesDiffered = true;
+    }
+    if (s.payloadLength > 0 && dataStart + s.payloadLength > me.dataEnd) {
+        me.dataEnd = dataStart + s.payloadLength;
+        me.dataEndFrame = s.position;
     }
 
-    // The payload's first byte comes after the SYN's sequence number.
-    const std::int64_t dataStart = seq + (syn ? 1 : 0);
-    if (header.capturedPayload > 0) {
-        const auto payload = bytes.subspan(static_cast<std::size_t>(header.payloadOffset),
-                                           static_cast<std::size_t>(header.capturedPayload));
-        if (me.space.AddBytes(dataStart, payload, position, header.payloadOffset, 1, source, m_compareScratch)) {
-            a.flags |= kRetransmission;
-            a.bytesDiffered = true;
-        }
-    }
-    if (header.payloadLength > 0 && dataStart + header.payloadLength > me.dataEnd) {
-        me.dataEnd = dataStart + header.payloadLength;
-        me.dataEndFrame = position;
-    }
-
-    const std::int64_t next = seq + segmentLength;
+    const std::int64_t next = s.seq + s.length;
     if (!me.sent || next > me.nextExpected) {
         me.nextExpected = next;
-        me.nextExpectedTime = time;
-        if (segmentLength > 0)
-            me.unacked.push_back({next, time, position});
+        me.nextExpectedTime = s.time;
+        if (s.length > 0)
+            me.unacked.push_back({next, s.time, s.position});
     }
     me.sent = true;
-    if (ack) {
+    me.previousWindow = s.window;
+    if (s.Syn())
+        me.windowScale = s.windowScale;
+    if (s.Ack()) {
         me.hasAck = true;
-        me.lastAck = ackRel;
-        me.lastWindow = header.window;
-        me.lastWindowOnSyn = syn;
+        me.lastAck = s.ack;
+        me.highestAck = std::max(me.highestAck, s.ack);
+        me.lastWindow = s.window;
+        me.lastWindowOnSyn = s.Syn();
     }
-    if (fin)
-        me.fin = true;
-    if (rst)
-        state.reset = true;
+    ends.Add(s.flags, s.rawSeq, s.direction);
 }
 
 std::optional<CStreamId> CStreamAnalysis::GetStream(int position) const

@@ -12,6 +12,7 @@
 #include "streams/FrameSource.h"
 #include "streams/SequenceSpace.h"
 #include "streams/TcpFrameAnalysis.h"
+#include "streams/TcpStreamEnds.h"
 
 #include <array>
 #include <memory>

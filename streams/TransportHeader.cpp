@@ -1,6 +1,7 @@
 #include "streams/TransportHeader.h"
 
 #include "decode/FrameLayout.h"
+#include "decode/TransportLength.h"
 
 #include <algorithm>
 
@@ -20,12 +21,11 @@ std::optional<CNetwork> LocateIpv4(const CFrameReader& frame, const CFrameLayout
 {
     const int n = layout.NetworkOffset();
     const auto versionIhl = frame.U8(n);
-    const auto totalLength = frame.U16(n + kIpTotalLength - kEthernetLength);
     const auto fragment = frame.U16(n + kIpFragment - kEthernetLength);
     const auto protocol = layout.IpProtocol();
     const BYTE* src = frame.Bytes(n + kIpSource - kEthernetLength, 4);
     const BYTE* dst = frame.Bytes(n + kIpDest - kEthernetLength, 4);
-    if (!versionIhl || !totalLength || !fragment || !protocol || !src || !dst)
+    if (!versionIhl || !fragment || !protocol || !src || !dst)
         return std::nullopt;
     const int hl = layout.IpHeaderLength();
     if (*versionIhl >> 4 != 4 || hl < kIpFixedLength || (*fragment & 0x1FFF) != 0)
@@ -36,10 +36,10 @@ std::optional<CNetwork> LocateIpv4(const CFrameReader& frame, const CFrameLayout
     CNetwork network;
     network.transportOffset = layout.TransportOffset();
     network.protocol = *protocol;
-    // A total length of 0 comes from segmentation offload on the sending host: the captured bytes are the packet.
-    network.transportLength = *totalLength == 0 ? frame.GetLength() - network.transportOffset : *totalLength - hl;
-    if (network.transportLength < 0)
+    const auto length = TransportPacketLength(frame, layout, frame.GetLength());
+    if (!length)
         return std::nullopt;
+    network.transportLength = *length;
     return network;
 }
 
@@ -49,11 +49,10 @@ std::optional<CNetwork> LocateIpv6(const CFrameReader& frame, const CFrameLayout
 {
     const int n = layout.NetworkOffset();
     const auto version = frame.U8(n);
-    const auto payloadLength = frame.U16(n + kIpv6PayloadLength);
     const auto protocol = layout.Ipv6UpperLayer();
     const BYTE* src = frame.Bytes(n + kIpv6Source, kIpv6AddressLength);
     const BYTE* dst = frame.Bytes(n + kIpv6Dest, kIpv6AddressLength);
-    if (!version || !payloadLength || !protocol || !src || !dst || *version >> 4 != 6)
+    if (!version || !protocol || !src || !dst || *version >> 4 != 6)
         return std::nullopt;
     out.addressLength = kIpv6AddressLength;
     std::copy(src, src + kIpv6AddressLength, out.src.begin());
@@ -61,20 +60,16 @@ std::optional<CNetwork> LocateIpv6(const CFrameReader& frame, const CFrameLayout
     CNetwork network;
     network.transportOffset = layout.TransportOffset();
     network.protocol = *protocol;
-    // The payload length counts the extension headers too. 0 (a jumbogram, or segmentation offload on the
-    // sending host): the captured bytes are the packet.
-    const int extensions = network.transportOffset - n - kIpv6Length;
-    network.transportLength =
-        *payloadLength == 0 ? frame.GetLength() - network.transportOffset : *payloadLength - extensions;
-    if (network.transportLength < 0)
+    const auto length = TransportPacketLength(frame, layout, frame.GetLength());
+    if (!length)
         return std::nullopt;
+    network.transportLength = *length;
     return network;
 }
 
 // The network header after the tags, found as the explorer tree finds it.
-std::optional<CNetwork> LocateNetwork(const CFrameReader& frame, CTransportHeader& out)
+std::optional<CNetwork> LocateNetwork(const CFrameReader& frame, const CFrameLayout& layout, CTransportHeader& out)
 {
-    const CFrameLayout layout(frame);
     switch (layout.GetNetwork()) {
     case CFrameLayout::Network::Ipv4: return LocateIpv4(frame, layout, out);
     case CFrameLayout::Network::Ipv6: return LocateIpv6(frame, layout, out);
@@ -107,7 +102,8 @@ std::optional<BYTE> FindWindowScale(const CFrameReader& frame, int first, int en
 std::optional<CTransportHeader> LocateTransport(const CFrameReader& frame)
 {
     CTransportHeader out;
-    const auto network = LocateNetwork(frame, out);
+    const CFrameLayout layout(frame);
+    const auto network = LocateNetwork(frame, layout, out);
     if (!network || (network->protocol != kProtocolTcp && network->protocol != kProtocolUdp))
         return std::nullopt;
     const int t = network->transportOffset;
@@ -135,7 +131,9 @@ std::optional<CTransportHeader> LocateTransport(const CFrameReader& frame)
         } else {
             headerLength = kTcpFixedLength;
         }
-        out.payloadLength = std::max(network->transportLength - headerLength, 0);
+        // The payload as tcp.len counts it; a header cut before its length byte counts as the fixed part.
+        out.payloadLength = out.hasTcpFields ? TcpPayloadLength(frame, layout, frame.GetLength()).value_or(0)
+                                             : std::max(network->transportLength - headerLength, 0);
     } else {
         // UDP's own length, when it is sane, bounds the payload inside the IP packet.
         const auto udpLength = frame.U16(t + 4);

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <limits>
+
 const QColor CDisplayFilterBar::kValidColor(175, 255, 175);
 const QColor CDisplayFilterBar::kInvalidColor(255, 175, 175);
 
@@ -34,6 +36,8 @@ CDisplayFilterBar::CDisplayFilterBar(QWidget* parent)
     m_pCombo->setMinimumContentsLength(40);
     m_pCombo->lineEdit()->setPlaceholderText(QStringLiteral("for example: ip.addr == 10.0.0.1 and tcp.port in {80 443}"));
     m_pCombo->lineEdit()->setClearButtonEnabled(false);
+    // A line edit cuts text at 32767 characters without a word; a generated or pasted expression may be longer.
+    m_pCombo->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
     m_pLabel->setBuddy(m_pCombo);
     layout->addWidget(m_pLabel);
     layout->addWidget(m_pCombo, 1);

@@ -30,7 +30,20 @@ bool CCmdTarget::OnCmdMsg(UINT id, CCmdUI* pCmdUI)
         pCmdUI->Enable(true);
         return true;
     }
+    for (CCmdTarget* target : m_targets)
+        if (target->OnCmdMsg(id, pCmdUI))
+            return true;
     return false;
+}
+
+void CCmdTarget::AddCommandTarget(CCmdTarget* target)
+{
+    m_targets.push_back(target);
+}
+
+void CCmdTarget::RemoveCommandTarget(CCmdTarget* target)
+{
+    std::erase(m_targets, target);
 }
 
 void CCmdTarget::OnCommand(UINT id, std::function<void()> handler)

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 
 // What an update handler may change about the items of one command.
 class CCmdUI {
@@ -30,8 +31,14 @@ public:
     virtual ~CCmdTarget() = default;
 
     // Runs the command (pCmdUI null) or its update handler; true when this object serves the id.
-    // An object that only has the command handler enables the command's items on update.
+    // An object that only has the command handler enables the command's items on update. Ids this object
+    // does not serve go to its added targets, in the order they were added.
     virtual bool OnCmdMsg(UINT id, CCmdUI* pCmdUI);
+
+    // Lets `target` serve the ids this object does not: a view hands a group of commands to a controller of
+    // its own this way. `target` must outlive this object or be removed first.
+    void AddCommandTarget(CCmdTarget* target);
+    void RemoveCommandTarget(CCmdTarget* target);
 
 protected:
     void OnCommand(UINT id, std::function<void()> handler);
@@ -44,4 +51,5 @@ private:
     std::map<UINT, std::function<void()>> m_commands;
     std::map<UINT, std::function<void(CCmdUI*)>> m_updates;
     std::map<UINT, Range> m_ranges; // keyed by first id
+    std::vector<CCmdTarget*> m_targets;
 };

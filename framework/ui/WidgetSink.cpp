@@ -46,9 +46,20 @@ protected:
 };
 }
 
+QWidget* CWidgetSink::GetDialogParent() const
+{
+    // Over the dialog or window the user works in (a window of its own such as the I/O graph would otherwise
+    // drop behind the main window once the box closes), else over the main window.
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow())
+        return active->window();
+    return m_owner;
+}
+
 int CWidgetSink::MessageBox(const CString& text, UINT type)
 {
-    QMessageBox box(m_owner);
+    QMessageBox box(GetDialogParent());
     box.setWindowTitle(qstr(AfxGetAppName()));
     box.setText(FileNameText(text)); // a file name in the text may be Latin-1
     switch (type & MB_ICONMASK) {
@@ -88,7 +99,7 @@ void CWidgetSink::EndWaitCursor()
 CString CWidgetSink::PromptFileName(bool open, const CString& filter, const CString& defaultExt,
                                     const CString& initialPath, int* selectedFilter)
 {
-    CFileDialog dialog(m_owner);
+    CFileDialog dialog(GetDialogParent());
     dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     QStringList filters = qstr(filter).split(QStringLiteral(";;"), Qt::SkipEmptyParts);
@@ -117,9 +128,7 @@ CString CWidgetSink::PromptFileName(bool open, const CString& filter, const CStr
 
 bool CWidgetSink::PromptColor(DWORD initial, DWORD& chosen)
 {
-    // Over the dialog that asks (the settings sheet), else over the main window.
-    QWidget* parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : m_owner;
-    QColorDialog dialog(ToQColor(initial), parent);
+    QColorDialog dialog(ToQColor(initial), GetDialogParent());
     if (dialog.exec() != QDialog::Accepted)
         return false;
     chosen = FromQColor(dialog.selectedColor());

@@ -6,8 +6,9 @@ class QWidget;
 
 class CWidgetSink : public CMessageSink {
 public:
-    // Boxes and dialogs are modal over `owner` (the main window) when it is set.
+    // Boxes and dialogs are modal over the active dialog or window, else over `owner` (the main window).
     void SetOwner(QWidget* owner) { m_owner = owner; }
+    QWidget* GetDialogParent() const;
 
     int MessageBox(const CString& text, UINT type) override;
     void BeginWaitCursor() override;

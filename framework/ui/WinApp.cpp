@@ -280,13 +280,13 @@ CString CWinApp::PromptSaveName(const CString& initial, const CString& initialTy
                                                       name, &selected);
     if (target.IsEmpty())
         return target;
+    // A typed extension of ours names the format; "Files of type" decides only for other names.
     const std::string suffix = extensionOf(target);
-    if (selected < 0 || selected >= static_cast<int>(types.size())) {
+    if (selected < 0 || selected >= static_cast<int>(types.size()))
         selected = shown;
-        for (std::size_t i = 0; i < types.size(); ++i)
-            if (types[i].second.Mid(1).CompareNoCase(suffix.c_str()) == 0)
-                selected = static_cast<int>(i);
-    }
+    for (std::size_t i = 0; i < types.size(); ++i)
+        if (!suffix.empty() && types[i].second.Mid(1).CompareNoCase(suffix.c_str()) == 0)
+            selected = static_cast<int>(i);
     type = types[static_cast<std::size_t>(selected)].second;
     if (suffix.empty())
         target += type;

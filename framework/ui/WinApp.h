@@ -77,8 +77,8 @@ public:
     bool DoSave(const CString& path, bool replace);
     // The save dialog with the template's file types, opened on `initialType` (an extension such as ".cap")
     // and the name `initial`. Returns the name chosen, with the type's extension added when it has none, and
-    // sets `type` to the type: the filter chosen, else the extension typed, else the type shown. Empty when
-    // cancelled.
+    // sets `type` to the type: the one a typed extension names, else the filter chosen, else the type shown.
+    // Empty when cancelled.
     CString PromptSaveName(const CString& initial, const CString& initialType, CString& type);
     // Asks to save a modified document: true to go on (saved, or changes discarded), false to stay.
     bool SaveModified();

@@ -207,6 +207,12 @@ void CIoGraphChart::Redraw()
         list.reserve(static_cast<qsizetype>(points[line].size()));
         for (const CIoGraphPoint& p : points[line])
             list.append(QPointF(p.index * seconds, Shown(p.value)));
+        // A single interval has no second point to draw a line to: it shows as a level across its width,
+        // its point marked.
+        const bool single = list.size() == 1;
+        if (single)
+            list.append(QPointF(list.front().x() + seconds, list.front().y()));
+        m_series[line]->setPointsVisible(single);
         m_series[line]->replace(list);
     }
     auto* x = static_cast<QValueAxis*>(chart()->axes(Qt::Horizontal).front());

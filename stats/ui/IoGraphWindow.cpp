@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -120,7 +121,10 @@ CIoGraphWindow::CIoGraphWindow(IStatsHost* host, QWidget* parent) : QWidget(pare
     layout->addWidget(m_chart, 1);
     layout->addLayout(m_runner->GetBar());
 
-    connect(m_interval, &QComboBox::currentIndexChanged, this, [this] { Refresh(); });
+    connect(m_interval, &QComboBox::currentIndexChanged, this, [this] {
+        m_intervalChosen = true;
+        Refresh();
+    });
     connect(m_unit, &QComboBox::currentIndexChanged, this,
             [this](int unit) { m_chart->SetUnit(static_cast<IoGraphUnit>(unit)); });
     connect(m_log, &QCheckBox::toggled, m_chart, &CIoGraphChart::SetLogarithmic);
@@ -185,18 +189,39 @@ void CIoGraphWindow::Refresh()
     m_invalid = invalid.isEmpty()
         ? QString()
         : QStringLiteral("Line %1: not a valid display filter").arg(invalid.join(QStringLiteral(", ")));
-    m_runner->Start([this, options](const IFrameSource& source, int count, std::shared_ptr<const CDisplayFilter> scope,
-                                    const std::atomic<bool>& stop, std::atomic<int>& done) {
-        CIoGraphOptions scoped = options;
+    auto chosen = std::make_shared<CIoGraphOptions>(std::move(options));
+    // The interval the records' span suits, unless the user picked one; the box shows it.
+    const auto prepare = [this, chosen](const IFrameSource& source, int count, const std::string&) {
+        if (m_intervalChosen || count <= 0)
+            return 0;
+        const std::int64_t span = (source.GetTime(count - 1).Nanoseconds() - source.GetTime(0).Nanoseconds()) / 1000;
+        const int index = IntervalFor(span);
+        const QSignalBlocker blocker(m_interval);
+        m_interval->setCurrentIndex(index);
+        chosen->intervalUs = kIntervals[index];
+        return 0;
+    };
+    m_runner->Start([this, chosen](const IFrameSource& source, int count, std::shared_ptr<const CDisplayFilter> scope,
+                                   const std::atomic<bool>& stop, std::atomic<int>& done) {
+        CIoGraphOptions scoped = *chosen;
         scoped.scope = std::move(scope);
         auto pass = std::make_shared<CIoGraphPass>(std::move(scoped));
         if (!pass->Update(source, count, &stop, &done))
             return false;
         m_running = std::move(pass);
         return true;
-    });
+    }, prepare);
     // The names go with the pass they were computed for.
     m_pendingNames = names;
+}
+
+int CIoGraphWindow::IntervalFor(std::int64_t spanUs)
+{
+    const int last = static_cast<int>(std::size(kIntervals)) - 1;
+    for (int i = 0; i < last; ++i)
+        if (std::max<std::int64_t>(spanUs, 0) / kIntervals[i] + 1 <= kAutoIntervals)
+            return i;
+    return last;
 }
 
 void CIoGraphWindow::ShowPass()
@@ -207,7 +232,10 @@ void CIoGraphWindow::ShowPass()
         ShowColor(line);
     m_chart->SetPass(m_pass);
     QString state =
-        QStringLiteral("%1 frames, %2 intervals").arg(m_pass->GetFrameCount()).arg(m_pass->GetIntervalCount());
+        QStringLiteral("%1 frames, %2 %3")
+            .arg(m_pass->GetFrameCount())
+            .arg(m_pass->GetIntervalCount())
+            .arg(m_pass->GetIntervalCount() == 1 ? QStringLiteral("interval") : QStringLiteral("intervals"));
     if (m_pass->IsOverflow())
         state = QStringLiteral("Only the first %1 intervals are shown: choose a longer interval")
                     .arg(CIoGraphPass::kMaxIntervals);

@@ -25,9 +25,13 @@ class QToolButton;
 class CIoGraphWindow : public QWidget {
     Q_OBJECT
 public:
-    // The intervals offered, in microseconds; 1 s is the default.
+    // The intervals offered, in microseconds. Until the user picks one, each pass takes the shortest that
+    // divides the capture into at most kAutoIntervals (1 s shows before the first pass).
     static constexpr std::int64_t kIntervals[] = {1'000, 10'000, 100'000, 1'000'000, 10'000'000, 60'000'000};
     static constexpr int kDefaultInterval = 3;
+    static constexpr std::int64_t kAutoIntervals = 100;
+    // The index in kIntervals of the interval that suits a capture spanning `spanUs`.
+    static int IntervalFor(std::int64_t spanUs);
 
     CIoGraphWindow(IStatsHost* host, QWidget* parent);
     ~CIoGraphWindow() override;
@@ -80,4 +84,5 @@ private:
     std::array<QString, kIoGraphLines> m_names;    // of the shown pass's lines
     std::array<QString, kIoGraphLines> m_pendingNames; // of the running pass's
     QString m_invalid;                             // lines whose expressions did not compile
+    bool m_intervalChosen = false;                 // by the user: the window no longer picks it
 };

@@ -2,7 +2,7 @@
 
 #include "filter/DisplayFilter.h"
 #include "stats/ui/StatsHost.h"
-#include "streams/PacketListSource.h"
+#include "app/PacketListSource.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -35,10 +35,12 @@ CStatsRunner::CStatsRunner(IStatsHost* host, QWidget* window) : QObject(window),
     connect(m_limit, &QCheckBox::toggled, this, [this] { emit refreshRequested(false); });
     connect(m_refresh, &QPushButton::clicked, this, [this] { emit refreshRequested(false); });
     connect(m_copy, &QPushButton::clicked, this, &CStatsRunner::copyRequested);
-    connect(m_cancel, &QPushButton::clicked, this, [this] { m_stop = true; });
+    m_passes = new CPassRunner(this);
+    connect(m_cancel, &QPushButton::clicked, m_passes, &CPassRunner::RequestStop);
+    connect(m_passes, &CPassRunner::finished, this, [this](bool complete) { OnEnded(complete); });
     m_poll = new QTimer(this);
     m_poll->setInterval(50);
-    connect(m_poll, &QTimer::timeout, this, [this] { OnPoll(); });
+    connect(m_poll, &QTimer::timeout, this, [this] { m_progress->setValue(m_passes->GetDone()); });
     // During a capture, about once a second while the window shows.
     m_live = new QTimer(this);
     m_live->setInterval(1000);
@@ -88,10 +90,6 @@ void CStatsRunner::Start(Pass pass, const Prepare& prepare)
     auto source = std::make_shared<CPacketListSource>(CPacketListSource::Snapshot(m_host->GetPackets()));
     const int count = source->GetFrameCount();
     const int start = prepare ? prepare(*source, count, m_runningFilter) : 0;
-    m_stop = false;
-    m_done = start;
-    m_finished = false;
-    m_complete = false;
     const bool showProgress = count - start > kProgressFrom;
     m_progress->setRange(start, std::max(start + 1, count));
     m_progress->setValue(start);
@@ -99,10 +97,10 @@ void CStatsRunner::Start(Pass pass, const Prepare& prepare)
     m_cancel->setVisible(showProgress);
     m_state->setVisible(!showProgress);
     m_state->setText(QStringLiteral("Computing\u2026"));
-    m_worker = std::thread([this, pass = std::move(pass), source, count, scope] {
-        m_complete = pass(*source, count, scope, m_stop, m_done);
-        m_finished = true;
-    });
+    m_passes->Start([pass = std::move(pass), source, count, scope](const std::atomic<bool>& stop,
+                                                                   std::atomic<int>& done) {
+        return pass(*source, count, scope, stop, done);
+    }, start);
     m_poll->start();
 }
 
@@ -117,21 +115,16 @@ void CStatsRunner::ShowIdle(const QString& state)
 
 void CStatsRunner::Cancel()
 {
-    if (!m_worker.joinable())
+    if (!m_passes->IsRunning())
         return;
-    m_stop = true;
-    m_worker.join();
+    m_passes->Stop();
     ShowIdle(QStringLiteral("Cancelled"));
 }
 
-void CStatsRunner::OnPoll()
+void CStatsRunner::OnEnded(bool complete)
 {
-    m_progress->setValue(m_done.load());
-    if (!m_finished)
-        return;
-    m_worker.join();
     ShowIdle(QStringLiteral("Cancelled"));
-    if (!m_complete)
+    if (!complete)
         return;
     m_filterText = m_runningFilter;
     emit finished();

@@ -1,8 +1,9 @@
 #pragma once
 // CStatsRunner: what every Statistics window shares. Its bar: "Limit to display filter", a progress bar with
 // Cancel (above kProgressFrom records), a state text, Copy and Refresh. One pass at a time, on a thread of its
-// own, over the records there are when it starts, within the applied filter when the box is checked. And a
+// own (a CPassRunner), over the records there are when it starts, within the applied filter when the box is checked. And a
 // refresh about once a second during a capture while the window shows.
+#include "framework/PassRunner.h"
 #include "framework/String.h"
 
 #include <QObject>
@@ -11,7 +12,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 class CDisplayFilter;
 class IFrameSource;
@@ -47,7 +47,7 @@ public:
     void Start(Pass pass, const Prepare& prepare = {});
     // Stops a running pass and waits for its thread: before the records it reads go away.
     void Cancel();
-    bool IsRunning() const { return m_worker.joinable(); }
+    bool IsRunning() const { return m_passes->IsRunning(); }
     // The expression the last finished pass was limited to; empty: none.
     const std::string& GetFilterText() const { return m_filterText; }
     // Sets the window's title to `name` and the expression used, and the box's state to the applied filter.
@@ -66,7 +66,7 @@ signals:
     void finished();
 
 private:
-    void OnPoll();
+    void OnEnded(bool complete);
     void ShowIdle(const QString& state);
 
     IStatsHost* m_host;
@@ -81,11 +81,7 @@ private:
     QTimer* m_poll = nullptr;
     QTimer* m_live = nullptr;
 
+    CPassRunner* m_passes = nullptr;
     std::string m_filterText;
-    std::thread m_worker;
     std::string m_runningFilter;
-    std::atomic<bool> m_stop{false};
-    std::atomic<int> m_done{0};
-    std::atomic<bool> m_finished{false};
-    std::atomic<bool> m_complete{false};
 };

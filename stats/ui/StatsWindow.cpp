@@ -4,7 +4,7 @@
 #include "framework/ObList.h"
 #include "stats/ui/StatsHost.h"
 #include "stats/ui/StatsTableModel.h"
-#include "streams/PacketListSource.h"
+#include "app/PacketListSource.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -148,8 +148,9 @@ void CStatsWindow::BuildTree()
 CStatsWindow::CRecordMarks CStatsWindow::MarksOf(const IFrameSource& source, int count)
 {
     CRecordMarks marks;
+    // An empty list has no records to mark.
     for (int position : {0, count - 1}) {
-        if (position < 0)
+        if (position < 0 || position >= count)
             break;
         CRecordMark& mark = marks.emplace_back();
         std::vector<BYTE> scratch;
@@ -319,12 +320,40 @@ std::string CStatsWindow::CopyText() const
     }
     case Kind::Hierarchy: request.kind = StatsKind::Hierarchy; break;
     case Kind::Conversations:
-    case Kind::Endpoints:
-        request.kind = m_kind == Kind::Conversations ? StatsKind::Conversations : StatsKind::Endpoints;
-        request.level = kLevels[std::max(0, m_tabs->currentIndex())];
-        break;
+    case Kind::Endpoints: return TableCsv(kLevels[std::max(0, m_tabs->currentIndex())]);
     }
     return CsvText(MakeStatsTable(*m_pass, request));
+}
+
+std::string CStatsWindow::TableCsv(StatsLevel level) const
+{
+    // The command line's words head the columns it has; the window's rates follow under words of their own.
+    static const char* const kConversationWords[kConvColumnCount] = {
+        "addr_a",   "port_a",   "addr_b",    "port_b",   "frames",  "bytes",  "frames_ab",
+        "bytes_ab", "frames_ba", "bytes_ba", "rel_start", "duration", "bits_ab", "bits_ba"};
+    static const char* const kEndpointWords[kEndColumnCount] = {"addr",      "port",     "frames",    "bytes",
+                                                                "tx_frames", "tx_bytes", "rx_frames", "rx_bytes"};
+    const CStatsTableModel* model = GetModel(level);
+    const QTableView* view = GetTableView(level);
+    const QAbstractItemModel* shown = view->model();
+    const QHeaderView* header = view->horizontalHeader();
+    // The columns shown, left to right, and the rows in the order the view sorts them.
+    std::vector<int> columns;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (!view->isColumnHidden(column))
+            columns.push_back(column);
+    }
+    CStatsTable table;
+    for (int column : columns)
+        table.headers.emplace_back(m_kind == Kind::Conversations ? kConversationWords[column] : kEndpointWords[column]);
+    for (int row = 0; row < shown->rowCount(); ++row) {
+        const int modelRow = static_cast<const QSortFilterProxyModel*>(shown)->mapToSource(shown->index(row, 0)).row();
+        auto& cells = table.rows.emplace_back();
+        for (int column : columns)
+            cells.push_back(model->CellText(modelRow, column).toStdString());
+    }
+    return CsvText(table);
 }
 
 CString CStatsWindow::RowFilter(StatsLevel level, int modelRow, int direction) const

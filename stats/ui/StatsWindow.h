@@ -3,7 +3,8 @@
 // Endpoints), non-modal beside the main window. Its tables come from one pass over the records, run on a
 // thread of its own over the records there are when it starts; above kProgressFrom records a progress bar
 // with Cancel shows meanwhile. "Limit to display filter" takes only the frames the applied filter matches;
-// Copy puts the shown table on the clipboard as the command line's CSV; during a capture the window
+// Copy puts the shown table on the clipboard as CSV (the tables: their visible columns in their current
+// order, under the command line's column words); during a capture the window
 // refreshes itself about once a second while it is visible.
 #include "framework/String.h"
 #include "stats/StatsReport.h"
@@ -65,6 +66,8 @@ private:
     void ShowProperties();
     void OnTableMenu(StatsLevel level, const QPoint& pos);
     void OnTreeMenu(const QPoint& pos);
+    // A table as shown: its visible columns, in its current order.
+    std::string TableCsv(StatsLevel level) const;
 
     Kind m_kind;
     IStatsHost* m_host;

@@ -22,6 +22,7 @@
 #include "res/analyser/Artwork.h"
 #include "res/analyser/resource.h"
 #include "settings/ProfileKeys.h"
+#include "stats/ui/StatsCommands.h"
 #include "stats/ui/StatsWindow.h"
 #include "streams/TransportHeader.h"
 #include "streams/ui/FollowStreamDlg.h"
@@ -192,7 +193,7 @@ TEST_F(AnalyserApp, StartingACaptureClearsTheReasonOfAnEarlierRun)
 {
     // The made-up adapter cannot be opened: each run ends by itself and says why.
     ASSERT_TRUE(Start({}));
-    View()->GetEngine().SetCaptureProgram({PACTERRA_DUMP_PATH}); // the build's own capture program
+    View()->GetEngine().SetCaptureProgram({PACTERRA_CAPTURE_PATH}); // the build's own capture program
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         Frame()->SendCommand(ID_START_CAPTURE);
@@ -254,7 +255,7 @@ TEST_F(AnalyserApp, LiveCaptureOnLoopbackFromStartToRows)
     combo->setCurrentIndex(lo);
     // The window captures through the capture program; here the build's own.
     EXPECT_EQ(View()->GetEngine().GetCaptureProgram(), CCaptureProgram::Places());
-    View()->GetEngine().SetCaptureProgram({PACTERRA_DUMP_PATH});
+    View()->GetEngine().SetCaptureProgram({PACTERRA_CAPTURE_PATH});
     Frame()->SendCommand(ID_START_CAPTURE);
     ASSERT_TRUE(View()->GetEngine().IsCapturing());
     EXPECT_FALSE(Frame()->IsCommandEnabled(ID_START_CAPTURE));
@@ -281,7 +282,7 @@ TEST_F(AnalyserApp, LiveCaptureOnLoopbackFromStartToRows)
 
     // Capture Properties shows the running capture's counters, the kernel's drop count among them as the
     // capture program gives it.
-    CStatsWindow* properties = View()->OpenStatsWindow(CStatsWindow::Kind::Properties);
+    CStatsWindow* properties = View()->GetStatsCommands().OpenStatsWindow(CStatsWindow::Kind::Properties);
     ASSERT_NE(properties, nullptr);
     const auto value = [&](const char* property) {
         const QTreeWidget* tree = properties->GetTree();
@@ -314,7 +315,7 @@ TEST_F(AnalyserApp, FollowingATransferCapturedFromTheWindowGivesTheBytesSentEach
     CAdapterComboBox* combo = Frame()->GetAdapterCombo();
     combo->setCurrentIndex(combo->findText(QStringLiteral("lo")));
     ASSERT_EQ(Frame()->GetSelectedAdapter(), "lo");
-    View()->GetEngine().SetCaptureProgram({PACTERRA_DUMP_PATH});
+    View()->GetEngine().SetCaptureProgram({PACTERRA_CAPTURE_PATH});
     Frame()->SendCommand(ID_START_CAPTURE);
     ASSERT_TRUE(View()->GetEngine().IsCapturing());
     // The capture may take a moment to open: probe until a datagram of ours shows.
@@ -386,7 +387,7 @@ TEST_F(AnalyserApp, FollowingATransferCapturedFromTheWindowGivesTheBytesSentEach
 
 TEST_F(AnalyserApp, ACaptureThatCannotStartSaysWhyInTheStatusBar)
 {
-    const CString missing = CString(m_files.filePath("bin/pacterra-dump").toStdString());
+    const CString missing = CString(m_files.filePath("bin/pacterra-capture").toStdString());
     struct Case {
         const char* device;
         CString program;
@@ -394,7 +395,7 @@ TEST_F(AnalyserApp, ACaptureThatCannotStartSaysWhyInTheStatusBar)
         bool needsRights;
     } const cases[] = {
         {"eth7", missing, "the capture program was not found (looked for " + missing + ")", false},
-        {"pacterra-nosuch0", PACTERRA_DUMP_PATH, "pacterra-nosuch0: ", true},
+        {"pacterra-nosuch0", PACTERRA_CAPTURE_PATH, "pacterra-nosuch0: ", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.device);
@@ -468,9 +469,11 @@ TEST_F(AnalyserApp, SaveAsChoosesTheFormatAndSaveKeepsIt)
         {1, "a", "a.pcap", 0, "d4c3b2a1"},
         {-1, "b.pcapng", "b.pcapng", 1, "0a0d0d0a"},
         {-1, "c.PCAP", "c.PCAP", 2, "d4c3b2a1"},
-        {2, "d.cap", "d.cap", 1, "0a0d0d0a"},   // the filter wins over the extension
-        {-1, "e.txt", "e.txt", 2, "0a0d0d0a"},  // neither: the format shown
+        {2, "d.pcap", "d.pcap", 1, "d4c3b2a1"}, // the extension wins over the filter
+        {2, "e.txt", "e.txt", 1, "0a0d0d0a"},   // not ours: the filter decides
+        {-1, "g.txt", "g.txt", 2, "0a0d0d0a"},  // neither: the format shown
         {0, "f", "f.cap", 2, "0300ffff"},
+        {2, "d.cap", "d.cap", 0, "0300ffff"},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -493,7 +496,7 @@ TEST_F(AnalyserApp, SaveAsChoosesTheFormatAndSaveKeepsIt)
     const std::size_t dialogs = m_recorder.m_fileDialogs.size();
     Frame()->SendCommand(ID_FILE_SAVE);
     EXPECT_EQ(m_recorder.m_fileDialogs.size(), dialogs);
-    EXPECT_EQ(magic(m_files.filePath("d.cap")), "0a0d0d0a");
+    EXPECT_EQ(magic(m_files.filePath("d.cap")), "0400ffff"); // the count of records, then the .cap mark
     EXPECT_FALSE(Doc()->IsModified());
     m_recorder.m_fileName = cstr(m_files.filePath("d.cap"));
     Frame()->SendCommand(ID_FILE_OPEN);
@@ -528,7 +531,7 @@ TEST_F(AnalyserApp, AFailedOpenDuringACaptureKeepsCapturingIntoTheEmptyDocument)
     CAdapterComboBox* combo = Frame()->GetAdapterCombo();
     combo->setCurrentIndex(combo->findText(QStringLiteral("lo")));
     ASSERT_EQ(Frame()->GetSelectedAdapter(), "lo");
-    View()->GetEngine().SetCaptureProgram({PACTERRA_DUMP_PATH}); // the build's own capture program
+    View()->GetEngine().SetCaptureProgram({PACTERRA_CAPTURE_PATH}); // the build's own capture program
     Frame()->SendCommand(ID_START_CAPTURE);
     ASSERT_TRUE(View()->GetEngine().IsCapturing());
     CLoopbackSender sender;
@@ -882,4 +885,32 @@ TEST_F(AnalyserApp, PictureOfTheMainWindowWithACapture)
     QDir().mkpath(dir);
     ASSERT_TRUE(shot.save(dir + "/main-window.png"));
     EXPECT_EQ(shot.size(), QSize(1100, 640));
+}
+
+// The Statistics windows that show follow the document: another file opened, and the end of a capture that
+// stored frames since their last refresh, are counted again, so no row stands for records that are gone.
+TEST_F(AnalyserApp, StatisticsWindowsFollowTheDocument)
+{
+    ASSERT_TRUE(Start({WriteCapture("three.cap", 3).toLocal8Bit().constData()}));
+    CStatsCommands& stats = View()->GetStatsCommands();
+    CStatsWindow* conversations = stats.OpenStatsWindow(CStatsWindow::Kind::Conversations);
+    CIoGraphWindow* graph = stats.OpenIoGraph();
+    const auto counted = [&](int frames) {
+        return QTest::qWaitFor([&] {
+            return !conversations->IsComputing() && !graph->IsComputing() && conversations->GetPass()
+                   && conversations->GetPass()->GetFrameCount() == frames && graph->GetPass()
+                   && graph->GetPass()->GetFrameCount() == frames;
+        }, 5000);
+    };
+    ASSERT_TRUE(counted(3));
+
+    m_recorder.m_fileName = cstr(WriteCapture("five.cap", 5));
+    Frame()->SendCommand(ID_FILE_OPEN);
+    ASSERT_EQ(Rows(), 5);
+    EXPECT_TRUE(counted(5));
+
+    Feed(FrameBuilder::Udp().withPayload(20).build());
+    Feed(FrameBuilder::Udp().withPayload(20).build());
+    View()->OnCaptureEnded("Capture stopped");
+    EXPECT_TRUE(counted(7));
 }

@@ -201,7 +201,7 @@ TEST_F(AnalyzeWindow, TheMenuComesBeforeHelpAndItsCommandsFollowTheSelectedPacke
     }
     // A command with nothing to act on opens nothing.
     View()->SelectRow(19);
-    EXPECT_EQ(View()->OnFollowStream(StreamProtocol::Tcp), nullptr);
+    EXPECT_EQ(View()->GetAnalyzeCommands().OnFollowStream(StreamProtocol::Tcp), nullptr);
 }
 
 TEST_F(AnalyzeWindow, FollowShowsEachSideAndSavesItsBytes)

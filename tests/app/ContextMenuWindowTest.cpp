@@ -126,7 +126,7 @@ protected:
         View()->ClearDisplayFilter();
         View()->SelectRow(number - 1);
     }
-    std::unique_ptr<QMenu> RowMenu() { return std::unique_ptr<QMenu>(View()->CreateRowMenu(View())); }
+    std::unique_ptr<QMenu> RowMenu() { return std::unique_ptr<QMenu>(View()->GetRowMenuCommands().CreateRowMenu(View())); }
     std::unique_ptr<QMenu> TreeMenu() { return std::unique_ptr<QMenu>(Tree()->CreateItemMenu(Tree())); }
     // The explorer item whose text starts with `text` under the node whose text starts with `parent`.
     QTreeWidgetItem* TreeItem(const QString& parent, const QString& text)
@@ -211,7 +211,7 @@ TEST_F(ContextMenuWindow, FollowRoutesTheAnalyzeCommand)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.item);
         Select(c.number);
-        const auto stream = View()->GetSelectedStream(c.protocol);
+        const auto stream = View()->GetAnalyzeCommands().GetSelectedStream(c.protocol);
         ASSERT_TRUE(stream);
         Item(RowMenu().get(), c.item)->trigger();
         const auto ids = followed();
@@ -310,6 +310,27 @@ TEST_F(ContextMenuWindow, TreeItemsFilterAndCopyTheFieldsValueOnThePacket)
     Item(TreeMenu().get(), "Apply as Filter")->trigger();
     EXPECT_EQ(BarText(), "tcp.srcport == 1025");
     EXPECT_EQ(Ids(), "1 6 7");
+}
+
+// An IPv6 address is written as the filter reads it back, so the item applies and copies like any other.
+TEST_F(ContextMenuWindow, Ipv6AddressItemsApplyAndCopy)
+{
+    const std::pair<const char*, std::string> cases[] = {
+        {"Source address", "ipv6.src == 2001:db8::10"},
+        {"Destination address", "ipv6.dst == 2001:db8:0:1::1"},
+    };
+    for (const auto& [label, expression] : cases) {
+        Select(6);
+        Tree()->setCurrentItem(TreeItem("IPv6 Header", label));
+        const auto menu = TreeMenu();
+        ASSERT_TRUE(Item(menu.get(), "Apply as Filter")->isEnabled()) << label;
+        ASSERT_TRUE(Item(menu.get(), "Copy/Value")->isEnabled()) << label;
+        Item(menu.get(), "Copy/Value")->trigger();
+        EXPECT_EQ(QApplication::clipboard()->text().toStdString(), expression.substr(expression.find("== ") + 3));
+        Item(menu.get(), "Apply as Filter")->trigger();
+        EXPECT_EQ(BarText().toStdString(), expression);
+        EXPECT_EQ(Ids(), "6") << label;
+    }
 }
 
 TEST_F(ContextMenuWindow, MenusAsAPersonSeesThem)

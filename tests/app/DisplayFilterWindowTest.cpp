@@ -6,6 +6,7 @@
 #include "FakeDeviceList.h"
 #include "FrameBuilder.h"
 #include "MessageRecorder.h"
+#include "TestFiles.h"
 #include "ModalDialogs.h"
 #include "app/PacketObj.h"
 #include "app/PacterraDoc.h"
@@ -18,7 +19,10 @@
 #include "packetlist/PacketListModel.h"
 #include "packetlist/PacterraView.h"
 #include "panes/ExplorerTreeCtrl.h"
+#include "panes/HexCtrl.h"
+#include "panes/HexOutputWnd.h"
 #include "panes/PacketExplorerBar.h"
+#include "panes/PacketOutputBar.h"
 #include "res/analyser/resource.h"
 #include "stats/ui/IoGraphChart.h"
 #include "stats/ui/IoGraphWindow.h"
@@ -30,6 +34,7 @@
 #include <QDir>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -167,6 +172,44 @@ TEST_F(DisplayFilterWindow, TheBarJudgesTheTextAsTheUserTypes)
     EXPECT_EQ(Rows(), 9);
     EXPECT_FALSE(Frame()->IsDisplayedCountShown());
     EXPECT_TRUE(Bar()->GetRecent().isEmpty());
+
+    // A pasted expression beyond a line edit's usual 32767 characters is taken whole.
+    QString longText = QStringLiteral("frame.number == 2");
+    while (longText.size() <= 40'000)
+        longText += QStringLiteral(" or frame.number == 5");
+    QApplication::clipboard()->setText(longText);
+    BarEdit()->clear();
+    BarEdit()->paste();
+    EXPECT_EQ(BarEdit()->text().size(), longText.size());
+    QTest::keyClick(BarEdit(), Qt::Key_Return);
+    EXPECT_EQ(Ids(), "2 5");
+}
+
+// Tab goes round the filter bar, the list, the tree and the hex pane; Shift+Tab the other way. In the list it
+// moves the focus, not the cell nor the selected packet.
+TEST_F(DisplayFilterWindow, TabMovesBetweenTheFilterBarTheListTheTreeAndTheHexPane)
+{
+    Frame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
+    Click(4);
+    QWidget* const ring[] = {Bar()->GetCombo(), View(), Frame()->GetExplorerBar()->GetTreeCtrl(),
+                             &Frame()->GetOutputBar()->GetOutputWnd()->GetHexCtrl()};
+    const auto has = [&](QWidget* widget) {
+        QWidget* focus = QApplication::focusWidget();
+        return focus == widget || (focus && widget->isAncestorOf(focus));
+    };
+    BarEdit()->setFocus();
+    ASSERT_TRUE(has(ring[0]));
+    for (std::size_t i = 1; i <= std::size(ring); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_TRUE(has(ring[i % std::size(ring)])) << i;
+    }
+    for (std::size_t i = std::size(ring); i-- > 0;) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_TRUE(has(ring[i])) << i;
+    }
+    EXPECT_EQ(Selected(), 4);
+    EXPECT_EQ(Shown(), QStringLiteral("Packet Number:5"));
 }
 
 TEST_F(DisplayFilterWindow, ApplyingAndClearingKeepNumbersSelectionAndTheStatusPane)
@@ -193,10 +236,12 @@ TEST_F(DisplayFilterWindow, ApplyingAndClearingKeepNumbersSelectionAndTheStatusP
     EXPECT_EQ(Pane(4), "Displayed: 4");
     EXPECT_EQ(View()->GetModel()->GetRowCount(), 11);
 
-    // A filter the selected packet does not match leaves nothing selected.
+    // A filter the selected packet does not match leaves nothing selected, and nothing shown beside the list.
     Apply("tcp.port in {80 443} || arp.opcode == 1");
     EXPECT_EQ(Ids(), "1 3 4 6 7 9 10");
     EXPECT_EQ(Selected(), -1);
+    EXPECT_EQ(Shown(), QString());
+    EXPECT_TRUE(Frame()->GetOutputBar()->GetOutputWnd()->GetHexCtrl().GetBytes().empty());
     Click(3);
     EXPECT_EQ(Shown(), QStringLiteral("Packet Number:6"));
     EXPECT_EQ(Bar()->GetRecent(), QStringList({"tcp.port in {80 443} || arp.opcode == 1", "udp"}));
@@ -269,7 +314,7 @@ TEST_F(DisplayFilterWindow, GoToAPacketAndToTheEnds)
     EXPECT_EQ(Shown(), QStringLiteral("Packet Number:7"));
     EXPECT_EQ(View()->GetModel()->GetNumberAt(Selected()), 7);
 
-    EXPECT_FALSE(View()->GoToPacket(5)); // filtered out
+    EXPECT_FALSE(View()->GetFilterCommands().GoToPacket(5)); // filtered out
     EXPECT_EQ(Pane(0), "Packet 5 is not among the displayed packets");
     EXPECT_EQ(View()->GetModel()->GetNumberAt(Selected()), 7);
 
@@ -280,10 +325,47 @@ TEST_F(DisplayFilterWindow, GoToAPacketAndToTheEnds)
     EXPECT_EQ(Shown(), QStringLiteral("Packet Number:1"));
 
     QTest::mouseClick(Bar()->GetClearButton(), Qt::LeftButton);
-    EXPECT_TRUE(View()->GoToPacket(5));
+    EXPECT_TRUE(View()->GetFilterCommands().GoToPacket(5));
     EXPECT_EQ(Selected(), 4);
-    EXPECT_FALSE(View()->GoToPacket(12));
+    EXPECT_FALSE(View()->GetFilterCommands().GoToPacket(12));
     EXPECT_EQ(Pane(0), "There is no packet 12");
+}
+
+// A number the dialog cannot take is answered in the dialog, which stays open for another; the list keeps
+// its selection until a packet number is given.
+TEST_F(DisplayFilterWindow, GoToPacketSaysPlainlyWhatIsNotAPacketNumber)
+{
+    const struct {
+        const char* typed;
+        const char* problem;
+    } cases[] = {
+        {"99999999999999999999", "99999999999999999999 is out of range: packet numbers go from 1 to 2147483647."},
+        {"2147483648", "2147483648 is out of range: packet numbers go from 1 to 2147483647."},
+        {"0", "0 is out of range: packet numbers go from 1 to 2147483647."},
+        {"", "Type a packet number: packet numbers go from 1 to 2147483647."},
+    };
+    View()->SelectRow(1);
+    const CString shown = Pane(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QString problem;
+        bool stayedOpen = false;
+        const auto answer = AnswerModal<CGoToPacketDlg>([&](CGoToPacketDlg* dialog) {
+            dialog->GetEdit()->setText(QString::fromLatin1(c.typed));
+            dialog->accept();
+            stayedOpen = dialog->isVisible();
+            problem = dialog->GetProblem();
+            dialog->GetEdit()->setText("6");
+            dialog->accept();
+        });
+        Frame()->SendCommand(ID_EDIT_GOTO_PACKET);
+        EXPECT_TRUE(answer.Answered());
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(problem, QString::fromLatin1(c.problem));
+        EXPECT_EQ(View()->GetModel()->GetNumberAt(Selected()), 6);
+        EXPECT_EQ(Pane(0), shown);
+        View()->SelectRow(1);
+    }
 }
 
 TEST_F(DisplayFilterWindow, ExportWritesTheDisplayedPacketsAndSaveEveryPacket)
@@ -318,6 +400,11 @@ TEST_F(DisplayFilterWindow, ExportWritesTheDisplayedPacketsAndSaveEveryPacket)
         EXPECT_TRUE(std::ranges::equal(copy->GetBytes(), first->GetBytes()));
         EXPECT_EQ(copy->GetTime(), first->GetTime());
     }
+    // A typed extension of ours decides over the filter.
+    const QString typed = m_files.filePath("displayed.pcap");
+    m_recorder.m_fileName = CString(typed.toStdString());
+    Frame()->SendCommand(ID_FILE_EXPORT_DISPLAYED);
+    EXPECT_EQ(readFile(typed).left(4).toHex().toStdString(), "d4c3b2a1");
     // The capture itself is untouched, and saving it saves every frame.
     EXPECT_EQ(View()->GetModel()->GetRowCount(), 9);
     const QString saved = m_files.filePath("all.cap");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 TEST(CaptureCountersLine, OnlyAWholeLineOfThreeCountersIsRead)
@@ -11,7 +12,7 @@ TEST(CaptureCountersLine, OnlyAWholeLineOfThreeCountersIsRead)
     struct Case {
         std::string line;
         bool read;
-        DWORD received, dropped;
+        std::uint32_t received, dropped;
     };
     const Case cases[] = {
         {"Kernel counters: received 1000000, dropped 166880, dropped by the interface 0", true, 1000000, 166880},
@@ -21,12 +22,12 @@ TEST(CaptureCountersLine, OnlyAWholeLineOfThreeCountersIsRead)
         {"Kernel counters: received 4294967296, dropped 2, dropped by the interface 0", false, 0, 0},
         {"Kernel counters: received -1, dropped 2, dropped by the interface 0", false, 0, 0},
         {"Kernel counters: received , dropped 2, dropped by the interface 0", false, 0, 0},
-        {"pacterra-dump: eth9: No such device exists", false, 0, 0},
+        {"pacterra-capture: eth9: No such device exists", false, 0, 0},
         {"", false, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        DWORD received = 0, dropped = 0;
+        std::uint32_t received = 0, dropped = 0;
         EXPECT_EQ(CaptureDevice::ParseCountersLine(c.line, received, dropped), c.read);
         EXPECT_EQ(received, c.received);
         EXPECT_EQ(dropped, c.dropped);

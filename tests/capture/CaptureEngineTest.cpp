@@ -62,7 +62,7 @@ double Now()
 // Runs of `engine` get their frames the given way; the capture program is the build's own.
 void UseSource(CCaptureEngine& engine, CaptureSourceKind kind)
 {
-    engine.SetCaptureProgram(kind == CaptureSourceKind::Program ? std::vector<CString>{PACTERRA_DUMP_PATH}
+    engine.SetCaptureProgram(kind == CaptureSourceKind::Program ? std::vector<CString>{PACTERRA_CAPTURE_PATH}
                                                                 : std::vector<CString>{});
 }
 
@@ -399,16 +399,19 @@ TEST(CaptureFailure, ARunThatCannotCaptureEndsByItselfWithTheReasonWhicheverWayI
     REQUIRE_CAPTURE_RIGHTS();
     struct Case {
         const char* device;
+        const char* kernelFilter;
         const char* start; // the reason begins and ends so
         const char* end;
     };
     const Case cases[] = {
-        {"pacterra-nosuch0", "pacterra-nosuch0: ", ""},
-        {"any", "any: link type ", " is not Ethernet"}, // opens, but is not Ethernet
+        {"pacterra-nosuch0", "", "pacterra-nosuch0: ", ""},
+        {"any", "", "any: link type ", " is not Ethernet"}, // opens, but is not Ethernet
+        {"lo", "udp port", "", ""},                        // libpcap's own text
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.device);
+        SCOPED_TRACE(std::string(c.device) + " " + c.kernelFilter);
         CCaptureEngine engine;
+        engine.SetKernelFilter(c.kernelFilter);
         const CString reason = RunUntilItEnds(engine, c.device);
         EXPECT_EQ(reason.Find(c.start), 0) << reason.GetString();
         EXPECT_GT(reason.GetLength(), static_cast<int>(std::strlen(c.start) + std::strlen(c.end)));
@@ -417,11 +420,13 @@ TEST(CaptureFailure, ARunThatCannotCaptureEndsByItselfWithTheReasonWhicheverWayI
         // The capture program gives the same text, word for word.
         CCaptureEngine window;
         UseSource(window, CaptureSourceKind::Program);
+        window.SetKernelFilter(c.kernelFilter);
         EXPECT_EQ(RunUntilItEnds(window, c.device), reason);
         EXPECT_TRUE(NoChildLeft());
 
         // A new run starts clean.
         for (CCaptureEngine* next : {&engine, &window}) {
+            next->SetKernelFilter("");
             ASSERT_TRUE(next->Start("lo"));
             EXPECT_EQ(next->GetLastError(), "");
             next->Stop();
@@ -436,11 +441,11 @@ protected:
     // A capture program that leaves a mark when it starts, then runs the real one.
     CString MarkingProgram()
     {
-        const QString path = m_folder.filePath("marking-dump");
+        const QString path = m_folder.filePath("marking-capture");
         QFile script(path);
         EXPECT_TRUE(script.open(QIODevice::WriteOnly));
         script.write(QStringLiteral("#!/bin/sh\n: > '%1'\nexec '%2' \"$@\"\n")
-                         .arg(MarkPath(), PACTERRA_DUMP_PATH).toLocal8Bit());
+                         .arg(MarkPath(), PACTERRA_CAPTURE_PATH).toLocal8Bit());
         script.close();
         script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         return CString(path.toStdString());
@@ -453,10 +458,10 @@ protected:
 
 TEST_F(CaptureProgramRuns, AMissingProgramGivesTheNotFoundReasonNamingWhereItLooked)
 {
-    const std::vector<CString> places = {CString(m_folder.filePath("bin/pacterra-dump").toStdString()),
-                                         CString(m_folder.filePath("prefix/bin/pacterra-dump").toStdString())};
+    const std::vector<CString> places = {CString(m_folder.filePath("bin/pacterra-capture").toStdString()),
+                                         CString(m_folder.filePath("prefix/bin/pacterra-capture").toStdString())};
     QDir(m_folder.path()).mkpath("bin");
-    QDir(m_folder.path()).mkpath("prefix/bin/pacterra-dump"); // a folder is no program
+    QDir(m_folder.path()).mkpath("prefix/bin/pacterra-capture"); // a folder is no program
     CCaptureEngine engine;
     engine.SetCaptureProgram(places);
     const CString reason = RunUntilItEnds(engine, "lo");
@@ -469,8 +474,8 @@ TEST_F(CaptureProgramRuns, TheWindowLooksBesideItsOwnProgramFileThenInTheInstall
     const std::vector<CString> places = CCaptureProgram::Places();
     ASSERT_EQ(places.size(), 2u);
     const QString own = QFileInfo(QFile::symLinkTarget("/proc/self/exe")).absolutePath();
-    EXPECT_EQ(places[0], CString((own + "/pacterra-dump").toStdString()));
-    EXPECT_EQ(places[1].Right(static_cast<int>(std::strlen("/bin/pacterra-dump"))), "/bin/pacterra-dump");
+    EXPECT_EQ(places[0], CString((own + "/pacterra-capture").toStdString()));
+    EXPECT_EQ(places[1].Right(static_cast<int>(std::strlen("/bin/pacterra-capture"))), "/bin/pacterra-capture");
     EXPECT_EQ(places[1].Find("/"), 0);
 }
 
@@ -516,7 +521,7 @@ TEST(CaptureProgramLife, TheProgramEndsWithTheWindowsProcess)
     REQUIRE_CAPTURE_RIGHTS();
     // A stand-in for the window's process, killed while its capture program streams.
     QProcess window;
-    window.start(PACTERRA_CAPTURE_PROBE, {"lo", "--program", PACTERRA_DUMP_PATH, "--stay"});
+    window.start(PACTERRA_CAPTURE_PROBE, {"lo", "--program", PACTERRA_CAPTURE_PATH, "--stay"});
     ASSERT_TRUE(window.waitForStarted(kGenerous));
     ASSERT_TRUE(WaitFor([&] { return window.readAllStandardOutput().contains("capturing"); }))
         << window.readAllStandardError().toStdString();

@@ -160,7 +160,7 @@ TEST(ConversationFilterTest, Ipv6ExpressionsNameTheIpv6Fields)
             EXPECT_EQ(Selected(expression), c.expected) << expression.str();
         }
     }
-    EXPECT_EQ(EndpointFilter(Level::Ipv6, {"2001:0db8:0::2"}).str(), "ipv6.addr == 2001:db8::2");
+    EXPECT_EQ(EndpointFilter(Level::Ipv6, {"2001:0db8:0::2"}).str(), "ipv6.addr == 2001:db8::2 and ipv6.src and ipv6.dst");
 }
 
 TEST(ConversationFilterTest, AnEndThatIsNoAddressOfItsLevelGivesNoExpression)

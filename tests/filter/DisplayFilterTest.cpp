@@ -3,7 +3,6 @@
 #include "FrameBuilder.h"
 #include "app/PacketObj.h"
 #include "filter/DisplayFilter.h"
-#include "filter/StreamFields.h"
 #include "streams/StreamAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -233,7 +232,7 @@ TEST(DisplayFilterTest, EveryFieldOfTheTableCompilesAndReadsItsSample)
             EXPECT_EQ(matching.find("ipv6"), std::string::npos) << field.name;
         }
         // Callers leave the analysis out of a filter that says it does not read it.
-        EXPECT_EQ(filter.ReadsStreamAnalysis(), streamfield::IsStreamField(field)) << field.name;
+        EXPECT_EQ(filter.ReadsStreamAnalysis(), IsStreamField(field)) << field.name;
         if (!filter.ReadsStreamAnalysis()) {
             EXPECT_EQ(Matching(filter), matching) << field.name << " reads the analysis";
         }

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -106,5 +107,33 @@ TEST_F(FileDialog, TheDialogOpensAndSavesNamesThatAreNotUtf8)
         } else {
             EXPECT_EQ(question, QString());
         }
+    }
+}
+
+// A box or file dialog asked for from a window of its own (the I/O graph's Save) belongs to that window, so
+// the window stays in front of the main window once it closes; asked for from the main window, to it.
+TEST(DialogParent, BoxesAndDialogsBelongToTheWindowTheUserWorksIn)
+{
+    QWidget owner;
+    QWidget graph(&owner, Qt::Window);
+    owner.show();
+    graph.show();
+    CWidgetSink sink;
+    sink.SetOwner(&owner);
+    for (QWidget* active : {&graph, &owner}) {
+        SCOPED_TRACE(active == &graph ? "graph" : "main window");
+        active->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(active));
+        QWidget* fileParent = nullptr;
+        auto answer = AnswerModal<QFileDialog>([&](QFileDialog* dialog) { fileParent = dialog->parentWidget(); });
+        EXPECT_TRUE(sink.PromptFileName(false, "PNG image (*.png)", "png", "io-graph.png").IsEmpty());
+        EXPECT_TRUE(answer.Answered());
+        EXPECT_EQ(fileParent, active);
+        QWidget* boxParent = nullptr;
+        auto box = AnswerModal<QMessageBox>([&](QMessageBox* shown) { boxParent = shown->parentWidget(); });
+        sink.MessageBox("Cannot save", MB_ICONEXCLAMATION);
+        EXPECT_TRUE(box.Answered());
+        EXPECT_EQ(boxParent, active);
+        EXPECT_TRUE(QTest::qWaitFor([active] { return QApplication::activeWindow() == active; }, 2000));
     }
 }

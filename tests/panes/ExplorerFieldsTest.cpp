@@ -57,7 +57,7 @@ TEST(ExplorerFieldsTest, EveryItemWithAFieldSelectsItsOwnPacket)
         EXPECT_GE(items.size(), 2u); // the Ethernet node and its fields at least
         for (const auto& [item, expression] : items) {
             if (expression.empty())
-                continue; // a field the frame does not carry, or a value the filter cannot write (yet)
+                continue; // a field the frame does not carry
             CDisplayFilter filter;
             CFilterError error;
             ASSERT_TRUE(filter.Compile(expression, &error)) << item << ": " << error.message;
@@ -110,6 +110,10 @@ TEST(ExplorerFieldsTest, ItemsNameTheirFieldsAndTakeTheValueFromTheFrame)
     EXPECT_EQ(At(udp, "UDP Header > Message length"), "udp.length == 8");
     const auto icmp = ItemExpressions(FrameBuilder::Icmp().withIcmp(3, 1).build());
     EXPECT_EQ(At(icmp, "ICMP > Type"), "icmp.type == 3");
+    const auto v6 = ItemExpressions(FrameBuilder::Icmp().overIpv6().withIcmp(1, 4).build());
+    EXPECT_EQ(At(v6, "IPv6 Header > Source address"), "ipv6.src == 2001:db8::10");
+    EXPECT_EQ(At(v6, "IPv6 Header > Destination address"), "ipv6.dst == 2001:db8:0:1::1");
+    EXPECT_EQ(At(v6, "ICMPv6 > Code"), "icmpv6.code == 4");
 }
 
 // The items under "SEQ/ACK analysis" with the analysis beside the frames: every flag item and the round trip

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
@@ -117,7 +118,6 @@ TEST_F(StatsWindowTest, TablesEqualTheCommandLineForTheSameFileAndFilter)
                 const int tab = static_cast<int>(level);
                 window.GetTabs()->setCurrentIndex(tab);
                 const std::string csv = Dump(word + LevelWord(level), filter);
-                EXPECT_EQ(window.CopyText(), csv);
                 // Every cell shown is the command line's.
                 const CStatsTableModel* model = window.GetModel(level);
                 std::string cells = csv.substr(0, csv.find('\n') + 1);
@@ -147,6 +147,37 @@ TEST_F(StatsWindowTest, TablesEqualTheCommandLineForTheSameFileAndFilter)
     EXPECT_EQ(eth->child(0)->text(2), QStringLiteral("63.6"));
 }
 
+// No file, File > New, an empty capture file, a capture before its first frame: empty tables, no crash.
+TEST_F(StatsWindowTest, AnEmptyDocumentShowsEmptyTables)
+{
+    FakeHost empty;
+    for (const bool capturing : {false, true}) {
+        empty.capturing = capturing;
+        for (auto kind : {CStatsWindow::Kind::Properties, CStatsWindow::Kind::Hierarchy,
+                          CStatsWindow::Kind::Conversations, CStatsWindow::Kind::Endpoints}) {
+            SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(kind) << " capturing " << capturing);
+            CStatsWindow window(kind, &empty, nullptr);
+            // The first refresh, then a live one that would go on from it.
+            for (const bool extend : {false, true}) {
+                window.Refresh(extend);
+                ASSERT_TRUE(Finish(window));
+                ASSERT_TRUE(window.GetPass());
+                EXPECT_EQ(window.GetPass()->GetFrameCount(), 0);
+            }
+            if (window.GetTabs()) {
+                for (StatsLevel level : kLevels)
+                    EXPECT_EQ(window.GetModel(level)->rowCount(), 0);
+            } else if (kind == CStatsWindow::Kind::Hierarchy) {
+                EXPECT_EQ(window.GetTree()->topLevelItemCount(), 0);
+            } else {
+                const auto stored = window.GetTree()->findItems(QStringLiteral("Frames stored"), Qt::MatchExactly);
+                ASSERT_EQ(stored.size(), 1);
+                EXPECT_EQ(stored[0]->text(1), QStringLiteral("0"));
+            }
+        }
+    }
+}
+
 TEST_F(StatsWindowTest, ColumnsSortByTheirValuesNotTheirTexts)
 {
     CStatsWindow window(CStatsWindow::Kind::Conversations, &m_host, nullptr);
@@ -166,6 +197,53 @@ TEST_F(StatsWindowTest, ColumnsSortByTheirValuesNotTheirTexts)
     EXPECT_EQ(cell(0, kConvAddressA), QStringLiteral("10.0.0.1"));
     view->sortByColumn(kConvAddressA, Qt::DescendingOrder);
     EXPECT_EQ(cell(0, kConvAddressA), QStringLiteral("172.16.0.1"));
+}
+
+// Copy takes a table as the window shows it: the command line's rows until a column is picked, then the
+// view's order; every column shown (the rates too), none hidden.
+TEST_F(StatsWindowTest, CopyGivesTheColumnsShownInTheOrderShown)
+{
+    const auto lines = [](const std::string& text) {
+        std::vector<std::string> out;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            out.push_back(line);
+        return out;
+    };
+    // Without the last `n` comma-separated cells.
+    const auto cut = [](std::string line, int n) {
+        while (n-- > 0)
+            line.erase(line.rfind(','));
+        return line;
+    };
+    CStatsWindow conversations(CStatsWindow::Kind::Conversations, &m_host, nullptr);
+    conversations.Refresh();
+    ASSERT_TRUE(Finish(conversations));
+    conversations.GetTabs()->setCurrentIndex(static_cast<int>(StatsLevel::Tcp));
+    const auto dump = lines(Dump("conv,tcp"));
+    auto copy = lines(conversations.CopyText());
+    ASSERT_EQ(copy.size(), dump.size());
+    EXPECT_TRUE(copy[0].ends_with(",duration,bits_ab,bits_ba")) << copy[0];
+    for (std::size_t i = 0; i < copy.size(); ++i)
+        EXPECT_EQ(cut(copy[i], 2), dump[i]);
+    // Sorted by bytes, fewest first: the single-frame conversation (54 bytes) leads.
+    conversations.GetTableView(StatsLevel::Tcp)->sortByColumn(kConvBytes, Qt::AscendingOrder);
+    copy = lines(conversations.CopyText());
+    ASSERT_EQ(copy.size(), 3u);
+    EXPECT_TRUE(copy[1].starts_with("172.16.0.1,1234,172.16.0.2,22,1,54,")) << copy[1];
+    EXPECT_EQ(cut(copy[2], 2), dump[1]);
+    // The Ethernet tab hides the port columns.
+    conversations.GetTabs()->setCurrentIndex(static_cast<int>(StatsLevel::Ethernet));
+    EXPECT_EQ(lines(conversations.CopyText())[0], "addr_a,addr_b,frames,bytes,frames_ab,bytes_ab,frames_ba,bytes_ba,"
+                                                  "rel_start,duration,bits_ab,bits_ba");
+
+    CStatsWindow endpoints(CStatsWindow::Kind::Endpoints, &m_host, nullptr);
+    endpoints.Refresh();
+    ASSERT_TRUE(Finish(endpoints));
+    endpoints.GetTabs()->setCurrentIndex(static_cast<int>(StatsLevel::Udp));
+    EXPECT_EQ(endpoints.CopyText(), Dump("endpoints,udp"));
+    endpoints.GetTabs()->setCurrentIndex(static_cast<int>(StatsLevel::Ipv4));
+    EXPECT_EQ(lines(endpoints.CopyText())[0], "addr,frames,bytes,tx_frames,tx_bytes,rx_frames,rx_bytes");
 }
 
 // Every column of every table, both ways: the rows come in the order of their sort values.
@@ -255,6 +333,11 @@ TEST_F(StatsWindowTest, ApplyAsFilterSelectsExactlyTheConversationsFrames)
     for (const Frame& f : Frames())
         if (&f != &Frames()[kVlan] && &f != &Frames()[kIpv6])
             host.doc.AddPacket(++number, f.bytes.data(), f.wireLength, "10:00:00,000 ", static_cast<int>(f.bytes.size()));
+    // Damaged frames of the same hosts: cut inside the source MAC, the destination address and port (the second
+    // records more bytes captured than went over the wire): neither the rows nor the filters count them.
+    const auto tcp = FrameBuilder::Tcp().withPorts(49152, 80).build();
+    for (const auto& [wire, captured] : {std::pair{8, 8}, {30, 54}, {37, 37}})
+        host.doc.AddPacket(++number, tcp.data(), wire, "10:00:00,000 ", captured);
     for (auto kind : {CStatsWindow::Kind::Conversations, CStatsWindow::Kind::Endpoints}) {
         CStatsWindow window(kind, &host, nullptr);
         window.Refresh();
@@ -372,13 +455,17 @@ bool Finish(CIoGraphWindow& window)
     return QTest::qWaitFor([&window] { return !window.IsComputing(); }, 60'000);
 }
 
-// The I/O graph of the fixture's capture with an "udp" line beside the first, drawn at a size a user has.
-void ShowWithUdpLine(CIoGraphWindow& window)
+// The I/O graph of the fixture's capture with an "udp" line beside the first, drawn at a size a user has, in
+// the interval picked (1 s: 4 intervals) after the window's own choice for the 4 s (100 ms: 40).
+void ShowWithUdpLine(CIoGraphWindow& window, int interval = 3)
 {
     window.GetLineEdit(1)->setText(QStringLiteral("udp"));
     window.GetLineBox(1)->setChecked(true); // starts a pass
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(Finish(window));
+    ASSERT_EQ(window.GetIntervalBox()->currentIndex(), 2);
+    window.GetIntervalBox()->setCurrentIndex(interval);
     ASSERT_TRUE(Finish(window));
     QCoreApplication::processEvents();
 }
@@ -410,8 +497,7 @@ TEST_F(StatsWindowTest, IoGraphClickOnAPointSelectsTheFirstFrameOfItsIntervalAnd
 TEST_F(StatsWindowTest, IoGraphDragZoomsToTheIntervalsItCoversAndResetShowsAll)
 {
     CIoGraphWindow window(&m_host, nullptr);
-    window.GetIntervalBox()->setCurrentIndex(2); // 100 ms: 40 intervals
-    ShowWithUdpLine(window);
+    ShowWithUdpLine(window, 2); // 100 ms: 40 intervals
     CIoGraphChart* chart = window.GetChart();
     ASSERT_EQ(chart->GetRange(), (std::pair<std::int64_t, std::int64_t>{0, 40}));
     QTest::mousePress(chart->viewport(), Qt::LeftButton, {}, chart->PointPosition(0, 10));
@@ -476,6 +562,45 @@ TEST_F(StatsWindowTest, IoGraphOfAnEmptyCaptureHasNoIntervals)
     EXPECT_EQ(window.CopyText(), "start,all frames\n");
     QTest::mouseClick(window.GetChart()->viewport(), Qt::LeftButton, {}, window.GetChart()->rect().center());
     EXPECT_TRUE(empty.selected.empty());
+}
+
+// A capture shorter than the interval picked still draws its one interval; left to itself the window divides
+// it into some tens.
+TEST_F(StatsWindowTest, IoGraphOfACaptureShorterThanAnIntervalDrawsIt)
+{
+    FakeHost host;
+    const auto bytes = FrameBuilder::Udp().build();
+    for (int i = 0; i < 56; ++i) {
+        const std::int64_t us = i * 190'000 / 55;
+        host.doc.AddPacket(i + 1, bytes.data(), static_cast<int>(bytes.size()), "10:00:00,000 ",
+                           static_cast<int>(bytes.size()),
+                           CTimeStamp{1'700'000'000, static_cast<std::uint32_t>(us * 1000)});
+    }
+    CIoGraphWindow window(&host, nullptr);
+    window.resize(640, 420);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.Refresh();
+    ASSERT_TRUE(Finish(window));
+    EXPECT_EQ(window.GetIntervalBox()->currentText(), QStringLiteral("10 ms"));
+    EXPECT_EQ(window.GetPass()->GetIntervalCount(), 20);
+
+    window.GetIntervalBox()->setCurrentIndex(3); // 1 s
+    ASSERT_TRUE(Finish(window));
+    ASSERT_EQ(window.GetPass()->GetIntervalCount(), 1);
+    // A level across the interval at its 56 frames, the point marked.
+    const QLineSeries* series = window.GetChart()->GetSeries(0);
+    ASSERT_EQ(series->count(), 2);
+    EXPECT_EQ(series->at(0).y(), 56);
+    EXPECT_EQ(series->at(1).y(), 56);
+    EXPECT_TRUE(series->pointsVisible());
+    QCoreApplication::processEvents();
+    QDir().mkpath(PACTERRA_GALLERY_DIR);
+    EXPECT_TRUE(window.grab().save(QDir(PACTERRA_GALLERY_DIR).filePath("stats-io-graph-single.png")));
+    // The interval picked stays.
+    window.Refresh();
+    ASSERT_TRUE(Finish(window));
+    EXPECT_EQ(window.GetIntervalBox()->currentIndex(), 3);
 }
 
 // The I/O graph as a user sees it: a minute of traffic rising and falling, three lines, linear; then

@@ -4,7 +4,7 @@
 #include "Conversation.h"
 
 #include "app/PacterraDoc.h"
-#include "streams/PacketListSource.h"
+#include "app/PacketListSource.h"
 
 #include <QCoreApplication>
 

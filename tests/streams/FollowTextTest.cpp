@@ -21,13 +21,13 @@ struct Followed {
     }
 };
 
-// Side A sends a line with a tab, CR LF and a control byte; side B answers, loses 3 bytes and ends.
+// Side A sends a line with a tab, CR LF, a control byte and a lone CR; side B answers, loses 3 bytes and ends.
 const std::vector<Segment> kSmall = {
     {0, S, 0, 0, ""},
     {1, SA, 0, 1, ""},
-    {0, PA, 1, 1, std::string("ab\tc\r\n\x01z", 8)},
-    {1, PA, 1, 9, "OK\n"},
-    {1, PA, 7, 9, "end"},
+    {0, PA, 1, 1, std::string("ab\tc\r\n\x01z\r", 9)},
+    {1, PA, 1, 10, "OK\n"},
+    {1, PA, 7, 10, "end"},
 };
 
 std::vector<CFollowLine> AllLines(const CFollowText& text, int pageLines)
@@ -57,26 +57,27 @@ TEST(FollowTextTest, EachFormatWritesTheChunksAndGaps)
     };
     const FormatCase cases[] = {
         {FollowFormat::Ascii,
-         {{"ab\tc.", kAtoB, false},
-          {".z", kAtoB, false},
+         {{"ab\tc", kAtoB, false},
+          {".z.", kAtoB, false},
           {"OK", kBtoA, false},
           {"[3 bytes missing]", kBtoA, true},
           {"end", kBtoA, false}}},
         {FollowFormat::HexDump,
-         {{"00000000  61 62 09 63 0d 0a 01 7a                           ab.c...z", kAtoB, false},
+         {{"00000000  61 62 09 63 0d 0a 01 7a  0d                       ab.c...z.", kAtoB, false},
           {"00000000  4f 4b 0a                                          OK.", kBtoA, false},
           {"[3 bytes missing]", kBtoA, true},
           {"00000006  65 6e 64                                          end", kBtoA, false}}},
         {FollowFormat::CArrays,
          {{"char peer0_0[] = { /* Packet 3 */", kAtoB, false},
-          {"0x61, 0x62, 0x09, 0x63, 0x0d, 0x0a, 0x01, 0x7a };", kAtoB, false},
+          {"0x61, 0x62, 0x09, 0x63, 0x0d, 0x0a, 0x01, 0x7a,", kAtoB, false},
+          {"0x0d };", kAtoB, false},
           {"char peer1_0[] = { /* Packet 4 */", kBtoA, false},
           {"0x4f, 0x4b, 0x0a };", kBtoA, false},
           {"/* [3 bytes missing] */", kBtoA, true},
           {"char peer1_1[] = { /* Packet 5 */", kBtoA, false},
           {"0x65, 0x6e, 0x64 };", kBtoA, false}}},
         {FollowFormat::Raw,
-         {{"616209630d0a017a", kAtoB, false},
+         {{"616209630d0a017a0d", kAtoB, false},
           {"4f4b0a", kBtoA, false},
           {"[3 bytes missing]", kBtoA, true},
           {"656e64", kBtoA, false}}},
@@ -107,11 +108,11 @@ TEST(FollowTextTest, OneSideShowsOnlyItsChunks)
 }
 
 // A long run of one side is one chunk over several frames; pages of any size give the same lines, long lines
-// wrap, and a newline right after a full line ends that line without an empty one.
+// wrap, and a newline (here CR LF) right after a full line ends that line without an empty one.
 TEST(FollowTextTest, PagesOfAnySizeGiveTheSameLines)
 {
     const std::string wide(CFollowText::kAsciiLineWidth, 'x');
-    std::string first = wide + "\n" + std::string(700, 'y');
+    std::string first = wide + "\r\n" + std::string(700, 'y');
     std::string second(900, 'z');
     second[100] = '\n';
     const Followed followed({{0, S, 0, 0, ""}, {1, SA, 0, 1, ""},

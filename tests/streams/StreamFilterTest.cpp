@@ -7,6 +7,7 @@
 #include "app/PacketObj.h"
 #include "app/PacterraDoc.h"
 #include "filter/DisplayFilter.h"
+#include "streams/FollowStream.h"
 #include "streams/StreamAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +139,44 @@ TEST(StreamFilterTest, WithoutAnAnalysisTheFieldsAreAbsent)
         CDisplayFilter filter;
         ASSERT_TRUE(filter.Compile(expression)) << expression;
         EXPECT_EQ(Selected(filter, source, nullptr), frames) << expression;
+    }
+}
+
+// Segmentation offload on the sending host leaves an IPv4 total length (or an IPv6 payload length) of 0:
+// the captured bytes are the packet. tcp.len and Follow count the same payload.
+TEST(StreamFilterTest, AZeroNetworkLengthLeavesTheCapturedPayloadToFilterAndFollow)
+{
+    for (const bool ipv6 : {false, true}) {
+        CMemoryFrameSource source;
+        const auto segment = [&](BYTE flags, DWORD seq, DWORD ack, const std::string& payload, int side) {
+            auto builder = FrameBuilder::Tcp().withTcpFlags(flags).withSeqAck(seq, ack).withPayload(payload);
+            if (ipv6)
+                builder.overIpv6();
+            if (side == 1)
+                builder.withPorts(80, 49152).withIps({10, 0, 0, 1}, {192, 168, 1, 10})
+                    .withIpv6s(FrameBuilder::Ip6{0x20, 0x01, 0x0d, 0xb8, 15, 1}, FrameBuilder::Ip6{0x20, 0x01, 0x0d, 0xb8, 15, 2});
+            else
+                builder.withPorts(49152, 80).withIps({192, 168, 1, 10}, {10, 0, 0, 1})
+                    .withIpv6s(FrameBuilder::Ip6{0x20, 0x01, 0x0d, 0xb8, 15, 2}, FrameBuilder::Ip6{0x20, 0x01, 0x0d, 0xb8, 15, 1});
+            return builder;
+        };
+        source.Add(segment(S, 100, 0, "", 0).build());
+        source.Add(segment(SA, 500, 101, "", 1).build());
+        source.Add(segment(A, 101, 501, "", 0).build());
+        std::vector<BYTE> offloaded = segment(PA, 101, 501, "offloaded bytes", 0).build();
+        // The length field: IPv4 bytes 16-17, IPv6 bytes 18-19.
+        offloaded[ipv6 ? 18 : 16] = offloaded[ipv6 ? 19 : 17] = 0;
+        source.Add(offloaded);
+        CStreamAnalysis analysis;
+        analysis.Update(source);
+
+        CDisplayFilter filter;
+        ASSERT_TRUE(filter.Compile("tcp.len > 0"));
+        EXPECT_EQ(Selected(filter, source, &analysis), (std::vector<int>{3})) << ipv6;
+        ASSERT_TRUE(filter.Compile("tcp.len == 15"));
+        EXPECT_EQ(Selected(filter, source, &analysis), (std::vector<int>{3})) << ipv6;
+        const CFollowStream stream(analysis, {StreamProtocol::Tcp, 0}, source);
+        EXPECT_EQ(Reassembled(stream, 0), "offloaded bytes") << ipv6;
     }
 }
 

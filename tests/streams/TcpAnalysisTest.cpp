@@ -4,7 +4,7 @@
 
 #include "app/PacterraDoc.h"
 #include "formats/TimeText.h"
-#include "streams/PacketListSource.h"
+#include "app/PacketListSource.h"
 #include "streams/StreamAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +132,35 @@ const ConversationCase kConversations[] = {
     {"ACKed segment not seen",
      Handshake({{0, PA, 1, 1, "abc", 3000}, {1, A, 1, 10, "", 4000}, {0, PA, 10, 1, "jkl", 5000}}),
      "abc[6 bytes missing]jkl", "", {{kAckLostSegment, {4}}, {kLostSegment, {5}}}},
+    // Repeated ACKs that announce a zero window, or a window other than the previous segment's, are no
+    // duplicate ACKs.
+    {"repeated ACKs with a closed or changed window",
+     Handshake({{0, PA, 1, 1, "aaaa", 3000},
+                {0, PA, 9, 1, "cccc", 3100},
+                {1, A, 1, 5, "", 3200, 0},
+                {1, A, 1, 5, "", 3300, 0},
+                {1, A, 1, 5, "", 3400, 100},
+                {1, A, 1, 5, "", 3500, 200}}),
+     "aaaa[4 bytes missing]cccc", "", {{kLostSegment, {4}}, {kZeroWindow, {5, 6}}}},
+    // An older ACK arriving late repeats the one before it, but not the highest: no duplicate ACK.
+    {"repeated ACK below the highest",
+     Handshake({{0, PA, 1, 1, "aaaa", 3000},
+                {0, PA, 5, 1, "bbbb", 3100},
+                {0, PA, 9, 1, "cccc", 3200},
+                {1, A, 1, 9, "", 3300},
+                {1, A, 1, 5, "", 3400},
+                {1, A, 1, 5, "", 3500}}),
+     "aaaabbbbcccc", "", {}},
+    // The missing segment comes 25 ms after the second duplicate ACK: a timer sent it, not the ACKs.
+    {"retransmission long after the duplicate ACKs",
+     Handshake({{0, PA, 1, 1, "aaaa", 3000},
+                {0, PA, 9, 1, "cccc", 3100},
+                {1, A, 1, 5, "", 3200},
+                {1, A, 1, 5, "", 3300},
+                {1, A, 1, 5, "", 3400},
+                {0, PA, 5, 1, "bbbb", 28400},
+                {1, A, 1, 13, "", 28500}}),
+     "aaaabbbbcccc", "", {{kLostSegment, {4}}, {kDuplicateAck, {6, 7}}, {kRetransmission, {8}}}},
 };
 
 void PrintTo(const ConversationCase& c, std::ostream* os)

@@ -301,11 +301,8 @@ TEST_F(DumpCommandTest, UsageErrors)
         {"-w", path("x.cap"), m_cap},
         {"--drop-udp", m_cap},
         {"--count", "3", m_cap},
-        // The stream mode takes one device and nothing else.
-        {"--stream"},
-        {"--stream", ""},
-        {"--stream", "lo", "--count", "3"},
-        {"--capture", "lo", "--stream", "lo"},
+        // The raw stream is the capture program's alone.
+        {"--stream", "lo"},
         {"--copy", path("x.cap"), "--format", "pcapx", m_cap},
         {"--copy", path("x.cap"), "--format", ".pcap", m_cap},
         {"--copy", path("x.cap"), "--format", "", m_cap},

@@ -1,5 +1,5 @@
-// pacterra-dump --capture on the loopback device: the limits that end a run, the switches, the buffer, the
-// signals, and the runs that fail. Other programs may talk on loopback at the same time: the tests judge
+// pacterra-dump --capture on the loopback device, through the capture program: the limits that end a run, the
+// switches, the buffer, the signals, and the runs that fail. Other programs may talk on loopback at the same time: the tests judge
 // the frames of their own sender and the counters, never the exact traffic.
 #include "../capture/TestNetwork.h"
 #include "FileSizeLimit.h"
@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <signal.h>
 #include <sys/resource.h>
 
 #include <csignal>
@@ -70,7 +71,9 @@ protected:
     {
         std::ostringstream out;
         std::ostringstream err;
-        const int status = CDumpCommand(out, err).Run(args);
+        CDumpCommand command(out, err);
+        command.SetCaptureProgram({PACTERRA_CAPTURE_PATH}); // the build's own
+        const int status = command.Run(args);
         return {status, out.str(), err.str()};
     }
 
@@ -217,6 +220,7 @@ TEST_F(HeadlessCapture, SignalsSaveWhatWasCaptured)
         std::ostringstream err;
         CHeadlessCapture capture(out, err);
         CHeadlessCapture::CSettings settings;
+        settings.programPlaces = {PACTERRA_CAPTURE_PATH};
         settings.device = "lo";
         settings.output = m_out;
         settings.seconds = 600;
@@ -286,19 +290,36 @@ TEST_F(HeadlessCapture, TheProgramCapturesAndStopsOnSigterm)
     EXPECT_EQ(counted.exitCode(), 0) << counted.readAllStandardError().toStdString();
     EXPECT_EQ(CounterOf(counted.readAllStandardOutput().toStdString(), "Captured"), 2);
 
-    // Stopped by SIGTERM while our datagrams keep coming: exit 0, and the file holds what it counted.
-    QProcess endless;
-    endless.start(PACTERRA_DUMP_PATH, {"--capture", "lo", "-w", QString::fromStdString(m_out)});
-    ASSERT_TRUE(endless.waitForStarted(kGenerous));
-    QTest::qWait(1500);
-    endless.terminate();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return endless.state() == QProcess::NotRunning; }, kGenerous));
-    EXPECT_EQ(endless.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(endless.exitCode(), 0) << endless.readAllStandardError().toStdString();
-    const std::string out = endless.readAllStandardOutput().toStdString();
-    CPacterraDoc doc;
-    ASSERT_TRUE(Load(doc));
-    EXPECT_EQ(CounterOf(out, "Captured"), doc.GetPacketList()->GetCount()) << out;
+    // Stopped while our datagrams keep coming: by SIGTERM, or by Ctrl+C in a terminal, which signals the whole
+    // foreground group (the capture program stays out of it and ends when stopped). Exit 0, and the file holds
+    // what it counted.
+    for (const bool wholeGroup : {false, true}) {
+        SCOPED_TRACE(wholeGroup ? "SIGINT to the process group" : "SIGTERM");
+        QProcess endless;
+        // A group of its own, as a shell gives a command it starts in the foreground.
+        endless.setChildProcessModifier([] { setpgid(0, 0); });
+        endless.start(PACTERRA_DUMP_PATH, {"--capture", "lo", "-w", QString::fromStdString(m_out)});
+        ASSERT_TRUE(endless.waitForStarted(kGenerous));
+        QTest::qWait(1500);
+        const auto pid = static_cast<pid_t>(endless.processId());
+        // The capture program runs in a group of its own: else it could end first, and the run would end
+        // by itself instead of by the stop.
+        const std::vector<pid_t> programs = TestNetwork::ChildrenOf(pid);
+        ASSERT_EQ(programs.size(), 1u);
+        EXPECT_EQ(getpgid(programs.front()), programs.front());
+        if (wholeGroup)
+            ASSERT_EQ(kill(-pid, SIGINT), 0);
+        else
+            endless.terminate();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return endless.state() == QProcess::NotRunning; }, kGenerous));
+        EXPECT_EQ(endless.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(endless.exitCode(), 0) << endless.readAllStandardError().toStdString();
+        const std::string out = endless.readAllStandardOutput().toStdString();
+        CPacterraDoc doc;
+        ASSERT_TRUE(Load(doc));
+        EXPECT_GT(doc.GetPacketList()->GetCount(), 0);
+        EXPECT_EQ(CounterOf(out, "Captured"), doc.GetPacketList()->GetCount()) << out;
+    }
 }
 
 // On a full disk (a file-size limit on the program) the run fails with the reason, and the old file stays.

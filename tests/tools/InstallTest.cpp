@@ -93,7 +93,8 @@ QString Installation::s_error;
 
 TEST_F(Installation, LaysOutAStandardPrefix)
 {
-    for (const char* program : {"bin/pacterra", "bin/pacterra-dump", "libexec/pacterra/grant-capture-rights"}) {
+    for (const char* program : {"bin/pacterra", "bin/pacterra-dump", "bin/pacterra-capture",
+                                "libexec/pacterra/grant-capture-rights"}) {
         SCOPED_TRACE(program);
         EXPECT_TRUE(QFileInfo(Prefix(program)).isExecutable());
     }
@@ -192,10 +193,11 @@ TEST_F(Installation, CaptureFilesAreOursAndOtherCapFilesAreNot)
     }
 }
 
-// The capture-rights option's script, as it runs at install time: members of the group capture without
-// root, and the window's process holds no rights while it does; others cannot run the capture program;
-// without the rights, the capture says why.
-TEST(CaptureRights, GroupMembersCaptureWithoutRoot)
+// The capture-rights option's script, as it runs at install time: only the capture program holds rights, and
+// gives them up once its device is open; members of the group capture without root, through pacterra-dump and
+// through the window's process, which hold no rights; others cannot run the capture program; without the
+// rights, the capture says why.
+TEST(CaptureRights, OnlyTheCaptureProgramHoldsThemAndGroupMembersCaptureWithoutRoot)
 {
     REQUIRE_CAPTURE_RIGHTS();
     QTemporaryDir root;
@@ -205,8 +207,10 @@ TEST(CaptureRights, GroupMembersCaptureWithoutRoot)
     const QString prefix = root.filePath("prefix");
     const QString error = Install(prefix);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-    // An analyser that an earlier version gave the rights.
-    ASSERT_EQ(Exec("setcap", {"cap_net_raw,cap_net_admin=eip", prefix + "/bin/pacterra"}).status, 0);
+    // The layout of an earlier version: the analyser and pacterra-dump with the rights, pacterra-dump the group's.
+    for (const char* old : {"pacterra", "pacterra-dump"})
+        ASSERT_EQ(Exec("setcap", {"cap_net_raw,cap_net_admin=eip", prefix + "/bin/" + old}).status, 0);
+    ASSERT_EQ(chmod((prefix + "/bin/pacterra-dump").toLocal8Bit().constData(), 0754), 0);
     // A stand-in for the window's process, where the window looks for the capture program: beside it.
     const QString window = prefix + "/bin/capture_probe";
     ASSERT_TRUE(QFile::copy(PACTERRA_CAPTURE_PROBE, window));
@@ -223,34 +227,32 @@ TEST(CaptureRights, GroupMembersCaptureWithoutRoot)
     ASSERT_NE(pacterra, nullptr);
     const gid_t gid = pacterra->gr_gid;
 
-    // The capture program holds the rights; the analyser none.
+    // The capture program holds the rights; the analyser and pacterra-dump are ordinary programs.
     struct {
         const char* program;
         gid_t group;
         mode_t mode;
-        const char* capabilities;
     } const expected[] = {
-        {"pacterra-dump", gid, 0754, "cap_net_admin,cap_net_raw=eip"},
-        {"pacterra", 0, 0755, ""},
+        {"pacterra-capture", gid, 0750},
+        {"pacterra-dump", 0, 0755},
+        {"pacterra", 0, 0755},
     };
     for (const auto& e : expected) {
         SCOPED_TRACE(e.program);
-        const QString path = prefix + "/bin/" + e.program;
         struct stat info {};
-        ASSERT_EQ(stat(path.toLocal8Bit().constData(), &info), 0);
+        ASSERT_EQ(stat((prefix + "/bin/" + e.program).toLocal8Bit().constData(), &info), 0);
         EXPECT_EQ(info.st_uid, 0u);
         EXPECT_EQ(info.st_gid, e.group);
         EXPECT_EQ(info.st_mode & 07777, e.mode);
-        const Outcome caps = Exec("getcap", {path});
-        if (*e.capabilities)
-            EXPECT_TRUE(caps.out.contains(e.capabilities)) << caps.out.toStdString();
-        else
-            EXPECT_EQ(caps.out.trimmed(), "") << caps.out.toStdString();
     }
+    // Of the whole installed tree, one file carries capabilities.
+    const Outcome caps = Exec("getcap", {"-r", prefix});
+    EXPECT_EQ(caps.status, 0) << caps.err.toStdString();
+    EXPECT_EQ(caps.out.trimmed(), prefix + "/bin/pacterra-capture cap_net_admin,cap_net_raw=eip");
 
     // A copy without the rights, for the refusal below.
-    const QString plain = root.filePath("plain-dump");
-    ASSERT_TRUE(QFile::copy(prefix + "/bin/pacterra-dump", plain));
+    const QString plain = root.filePath("plain-capture");
+    ASSERT_TRUE(QFile::copy(prefix + "/bin/pacterra-capture", plain));
     ASSERT_EQ(chmod(plain.toLocal8Bit().constData(), 0755), 0);
     QDir(root.path()).mkdir("out");
     ASSERT_EQ(chmod(root.filePath("out").toLocal8Bit().constData(), 0777), 0);
@@ -286,20 +288,41 @@ TEST(CaptureRights, GroupMembersCaptureWithoutRoot)
         delete process;
         return outcome;
     };
-    const QStringList capture{"--capture", "lo", "-w", out, "--count", "3"};
 
+    // The capture program as a member runs it: once its stream's header is out, it holds no capability and
+    // can gain none.
+    QProcess* program = asNobody(true, gid, prefix + "/bin/pacterra-capture", {"--device", "lo"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return program->bytesAvailable() >= 24 || program->state() == QProcess::NotRunning; },
+                                kGenerous));
+    ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
+    QFile status(QString("/proc/%1/status").arg(program->processId()));
+    ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(status.readAll());
+    for (const char* line : {"CapInh:\t0000000000000000", "CapPrm:\t0000000000000000",
+                             "CapEff:\t0000000000000000", "CapAmb:\t0000000000000000", "NoNewPrivs:\t1"}) {
+        EXPECT_TRUE(text.contains(QString("\n") + line + "\n")) << line << "\n" << text.toStdString();
+    }
+    program->terminate();
+    const Outcome programEnd = finish(program);
+    EXPECT_EQ(programEnd.status, 0) << programEnd.err.toStdString();
+
+    const QStringList capture{"--capture", "lo", "-w", out, "--count", "3"};
     const Outcome member = finish(asNobody(true, gid, prefix + "/bin/pacterra-dump", capture));
     EXPECT_EQ(member.status, 0) << member.err.toStdString();
     EXPECT_TRUE(member.out.startsWith("Captured: 3\n")) << member.out.toStdString();
 
+    // A stranger runs pacterra-dump, but not the capture program.
+    const Outcome strangersHelp = finish(asNobody(false, gid, prefix + "/bin/pacterra-dump", {"--help"}));
+    EXPECT_EQ(strangersHelp.status, 0) << strangersHelp.err.toStdString();
     const Outcome stranger = finish(asNobody(false, gid, prefix + "/bin/pacterra-dump", capture));
-    EXPECT_NE(stranger.status, 0);
-    EXPECT_TRUE(stranger.err.contains("Permission denied")) << stranger.err.toStdString();
+    EXPECT_EQ(stranger.status, 1);
+    EXPECT_EQ(stranger.err, "pacterra-dump: the capture program could not be started: " + prefix
+                                + "/bin/pacterra-capture: Permission denied\n");
 
-    const Outcome unprivileged = finish(asNobody(true, gid, plain, capture));
+    const Outcome unprivileged = finish(asNobody(true, gid, plain, {"--device", "lo"}));
     EXPECT_EQ(unprivileged.status, 1);
     EXPECT_EQ(unprivileged.out, "");
-    EXPECT_TRUE(unprivileged.err.startsWith("pacterra-dump: lo: You don't have permission")) << unprivileged.err.toStdString();
+    EXPECT_TRUE(unprivileged.err.startsWith("pacterra-capture: lo: You don't have permission")) << unprivileged.err.toStdString();
 
     // The window's process captures through the capture program and holds no capability meanwhile.
     const Outcome windowAsMember = finish(asNobody(true, gid, window, {"lo"}));
@@ -309,5 +332,5 @@ TEST(CaptureRights, GroupMembersCaptureWithoutRoot)
     const Outcome windowAsStranger = finish(asNobody(false, gid, window, {"lo"}));
     EXPECT_EQ(windowAsStranger.status, 1);
     EXPECT_EQ(windowAsStranger.out, "ended: the capture program could not be started: " + prefix
-                                        + "/bin/pacterra-dump: Permission denied\n");
+                                        + "/bin/pacterra-capture: Permission denied\n");
 }

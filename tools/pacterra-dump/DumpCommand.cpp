@@ -1,19 +1,19 @@
 #include "tools/pacterra-dump/DumpCommand.h"
 
+#include "app/PacketListSource.h"
 #include "app/PacketObj.h"
 #include "app/PacterraDoc.h"
+#include "decode/FilterFrame.h"
 #include "decode/PacketTreeBuilder.h"
 #include "decode/RowTexts.h"
 #include "filter/DisplayFilter.h"
+#include "filter/PassAnalysis.h"
 #include "formats/CaptureFormat.h"
-#include "filter/FilterFrame.h"
 #include "formats/CaptureWriter.h"
 #include "formats/IndexedCaptureFile.h"
 #include "formats/TimeText.h"
 #include "framework/AtomicFile.h"
-#include "streams/PacketListSource.h"
 #include "tools/pacterra-dump/CaptureFileSource.h"
-#include "tools/pacterra-dump/CaptureStream.h"
 #include "tools/pacterra-dump/FollowCommand.h"
 #include "tools/pacterra-dump/HeadlessCapture.h"
 #include "tools/pacterra-dump/LineSink.h"
@@ -39,7 +39,6 @@ const char* const CDumpCommand::kUsage =
     "       pacterra-dump [--filter EXPR] --stats KIND [--csv] FILE\n"
     "       pacterra-dump --capture DEVICE -w OUT [--format cap|pcap|pcapng] [--count N] [--seconds S]\n"
     "                     [--buffer MB] [--bpf EXPR] [SWITCHES]\n"
-    "       pacterra-dump --stream DEVICE\n"
     "       pacterra-dump --help\n"
     "\n"
     "FILE is a capture file: Pacterra's own (.cap), pcap or pcapng, recognised by its content. Only Ethernet\n"
@@ -97,11 +96,10 @@ const char* const CDumpCommand::kUsage =
     "    --only-http, --only-smtp, --only-pop3, --only-ftp, --only-telnet\n"
     "                 keep only TCP and UDP frames on the chosen ports\n"
     "\n"
-    "--stream DEVICE writes every frame of DEVICE, unfiltered, as a pcap stream on standard output until\n"
-    "SIGTERM or Ctrl+C, and the kernel's counters on standard error about once a second and at the end: the\n"
-    "analyser's window captures through it.\n"
-    "\n"
-    "Capturing needs root or the capture rights (cap_net_raw and cap_net_admin) on pacterra-dump.\n"
+    "pacterra-dump holds no capture rights: --capture gets the frames from the capture program pacterra-capture\n"
+    "(beside pacterra-dump, else in the install prefix), as the analyser's window does. Once the rights are\n"
+    "granted, that program alone holds them (cap_net_raw and cap_net_admin), and only root and the members of\n"
+    "the group pacterra may run it.\n"
     "\n"
     "Exit status: 0 on success, 2 when --filter or --bpf is not a valid expression, --follow does not find\n"
     "its stream or --stats does not know its kind, 1 on any other error (with a one-line message on standard\n"
@@ -202,9 +200,9 @@ void WriteRow(std::ostream& out, int number, const CString& time, int length, CB
 }
 
 // The modes over a pcap or pcapng file, read record by record and never loaded whole: the list (one pass
-// over the file unless the filter reads stream fields, which need the analysis first), --stats, --follow
-// and --copy into pcap or pcapng through the file's index. Nothing when the file is refused: the document
-// then says why.
+// over the file unless the filter reads stream fields, which need the file's index for the stream analysis
+// that runs ahead of the frames), --stats, --follow and --copy into pcap or pcapng through the file's index.
+// Nothing when the file is refused: the document then says why.
 class CCaptureFileCommand {
 public:
     CCaptureFileCommand(std::ostream& out, std::ostream& err, const COptions& options,
@@ -228,18 +226,17 @@ public:
         if (m_options.follow)
             return Checked(CFollowCommand(m_out, m_err).Run(source, *m_options.follow, m_options.direction,
                                                             *m_options.file), source);
-        std::unique_ptr<CStreamAnalysis> analysis;
-        if (m_filter->ReadsStreamAnalysis()) {
-            analysis = std::make_unique<CStreamAnalysis>();
-            analysis->Update(source);
-        }
+        // As the passes of the window do: the stream fields the filter reads come from the analysis of the
+        // frames up to the one it sees, so the list selects what --stats counts.
+        CPassAnalysis streams;
+        streams.Require(m_filter.get());
         if (m_options.copy)
-            return Copy(*file, source, analysis.get());
+            return Copy(*file, source, streams);
         std::vector<BYTE> scratch;
         for (int i = 0; i < source.GetFrameCount() && m_out; ++i) {
             const auto bytes = source.GetBytes(i, scratch);
             const CFrameIndexEntry& entry = file->GetEntry(i);
-            if (!Matches(bytes, i, ClampToInt(entry.length), analysis.get()))
+            if (!Matches(bytes, i, ClampToInt(entry.length), &streams, &source))
                 continue;
             WriteRow(m_out, i + 1, FormatTimeText(entry.seconds, static_cast<long>(entry.nanoseconds / 1000)),
                      ClampToInt(entry.length), bytes);
@@ -265,13 +262,16 @@ private:
         m_err.flush();
     }
 
-    bool Matches(std::span<const BYTE> bytes, int position, int length, const CStreamAnalysis* analysis) const
+    // `streams` (with its `source`) gives the frame its stream analysis when the filter reads one.
+    bool Matches(CByteView bytes, int position, int length, CPassAnalysis* streams = nullptr,
+                 const IFrameSource* source = nullptr) const
     {
         if (m_filter->IsEmpty())
             return true;
         const int captured = static_cast<int>(bytes.size());
         CFilterFrame frame(bytes.data(), captured, position + 1, length, captured);
-        frame.SetStreamAnalysis(analysis, position);
+        if (streams && source)
+            streams->Attach(frame, *source, position, source->GetFrameCount());
         return m_filter->Matches(frame);
     }
 
@@ -295,7 +295,7 @@ private:
         int position = 0;
         const auto result = CCaptureScanner::Scan(fd, true, [&](const CFrameIndexEntry& entry, CByteView bytes) {
             const int length = ClampToInt(entry.length);
-            if (Matches(bytes, position++, length, nullptr))
+            if (Matches(bytes, position++, length))
                 WriteRow(m_out, position, FormatTimeText(entry.seconds, static_cast<long>(entry.nanoseconds / 1000)),
                          length, bytes);
         });
@@ -308,7 +308,7 @@ private:
 
     // Into a new file beside the target that replaces it only once it is complete and on the disk. The times
     // decide the pcap resolution as a saved document's do: microseconds unless a time needs more.
-    int Copy(const CIndexedCaptureFile& file, const CCaptureFileSource& source, const CStreamAnalysis* analysis)
+    int Copy(const CIndexedCaptureFile& file, const CCaptureFileSource& source, CPassAnalysis& streams)
     {
         const std::string& path = *m_options.copy;
         bool nanoseconds = false;
@@ -329,7 +329,7 @@ private:
             if (!source.GetError().IsEmpty())
                 return Fail(source.GetError().str()); // the new file is removed; the target stays
             const CFrameIndexEntry& entry = file.GetEntry(i);
-            if (!Matches(bytes, i, ClampToInt(entry.length), analysis))
+            if (!Matches(bytes, i, ClampToInt(entry.length), &streams, &source))
                 continue;
             const auto captured = static_cast<std::uint32_t>(bytes.size());
             writer->WriteFrame(entry.GetTime(), bytes.data(), captured, std::max(captured, entry.length));
@@ -357,13 +357,6 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
         m_err.flush();
         return 1;
     };
-
-    // The stream mode takes its device and nothing else.
-    if (!args.empty() && args.front() == "--stream") {
-        if (args.size() != 2 || args[1].empty())
-            return fail("--stream takes one device name and nothing else (see --help)");
-        return RunCaptureStream(args[1], m_err);
-    }
 
     COptions options;
     const auto switches = GetCaptureSwitches();
@@ -472,6 +465,8 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
         if (options.capture.output == "-" && options.capture.format != CCaptureFormat::Pcap)
             return fail("-w - writes pcap only (see --help)");
         options.capture.device = *options.device;
+        if (m_programPlaces)
+            options.capture.programPlaces = *m_programPlaces;
         return CHeadlessCapture(m_out, m_err).Run(options.capture);
     }
     if (!options.captureOptions.empty())

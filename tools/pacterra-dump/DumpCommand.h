@@ -9,16 +9,18 @@
 //   pacterra-dump --stats KIND [--csv] FILE     statistics: hierarchy, conversations, endpoints, I/O intervals
 //                                               (CStatsCommand)
 //   pacterra-dump --capture DEVICE -w OUT [--format F] [--count N] [--seconds S] [--buffer MB] [switches]
-//                                               capture without a window (CHeadlessCapture): saved at the
-//                                               end as ".cap", streamed as pcap or pcapng (OUT "-": pcap on
-//                                               standard output)
-//   pacterra-dump --stream DEVICE               every frame as a pcap stream on standard output (CaptureStream.h)
+//                                               capture without a window (CHeadlessCapture), through the
+//                                               capture program pacterra-capture: saved at the end as ".cap",
+//                                               streamed as pcap or pcapng (OUT "-": pcap on standard output)
 // FILE is a ".cap", pcap or pcapng file, recognised by its content.
 //   pacterra-dump --help
 //
 // Every failure is one line on the error stream and exit status 1; an expression given to --filter or --bpf
 // that does not compile, a stream that --follow does not find and a kind --stats does not know exit with 2.
+#include "framework/String.h"
+
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,7 +33,11 @@ public:
 
     static const char* const kUsage;
 
+    // Where --capture looks for the capture program; unless set, where the window looks.
+    void SetCaptureProgram(std::vector<CString> places) { m_programPlaces = std::move(places); }
+
 private:
     std::ostream& m_out;
     std::ostream& m_err;
+    std::optional<std::vector<CString>> m_programPlaces;
 };

@@ -154,6 +154,7 @@ int CHeadlessCapture::Run(const CSettings& settings)
         timer.start(static_cast<int>(*settings.seconds * 1000));
     }
     m_engine.SetNotifyWindow(this);
+    m_engine.SetCaptureProgram(settings.programPlaces);
     m_engine.SetKernelFilter(CString(settings.kernelFilter));
     if (!m_engine.Start(CString(settings.device)))
         return Fail("cannot start the capture thread");

@@ -1,11 +1,13 @@
 #pragma once
 // CHeadlessCapture: a capture without a window, for machines without a display. It drives the analyser's
-// own capture engine, arrival path and document from a Qt event loop (a QCoreApplication must exist), and
+// own capture engine, arrival path and document from a Qt event loop (a QCoreApplication must exist), with
+// the frames from the capture program as the window gets them (this process holds no capture rights), and
 // stops at a frame count, after a time, when the buffer is full, or on SIGINT/SIGTERM; then it saves.
 // Into a pcap or pcapng file (or pcap on standard output) it streams instead: every hand-over of frames is
 // written out as it arrives, nothing is kept in memory, and the buffer limits nothing unless one is given.
 #include "app/PacterraDoc.h"
 #include "capture/CaptureEngine.h"
+#include "capture/CaptureProgram.h"
 #include "capture/PacketReceiver.h"
 #include "decode/CaptureFilter.h"
 #include "formats/CaptureFormat.h"
@@ -17,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QEventLoop;
 
@@ -31,6 +34,8 @@ public:
         std::optional<int> bufferMb;   // 1 to 100: the buffer setting plus one; 1 unless streamed
         CCaptureFilter filter;         // the window's defaults unless options change them
         std::string kernelFilter;      // a libpcap expression applied before the switches; empty: none
+        // Where to look for the capture program (CCaptureEngine::SetCaptureProgram): the window's places.
+        std::vector<CString> programPlaces = CCaptureProgram::Places();
     };
 
     CHeadlessCapture(std::ostream& out, std::ostream& err);

@@ -1,8 +1,8 @@
-// The packet list row's context menu: Follow the packet's stream, filter its conversation, copy the row.
-#include "packetlist/PacterraView.h"
+#include "packetlist/RowMenuCommands.h"
 
 #include "app/PacketObj.h"
 #include "decode/TextBuilder.h"
+#include "filter/DisplayFilter.h"
 #include "packetlist/PacketListHost.h"
 #include "packetlist/PacketListModel.h"
 #include "panes/CommandMenu.h"
@@ -12,7 +12,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QContextMenuEvent>
 #include <QMenu>
 
 #include <optional>
@@ -85,28 +84,28 @@ std::optional<std::pair<CConversationEnd, CConversationEnd>> FrameEnds(const CFi
 }
 }
 
-void CPacterraView::SetupContextCommands()
+CRowMenuCommands::CRowMenuCommands(IRowMenuHost* host) : m_host(host)
 {
     OnCommandRange(ID_CONTEXT_CONVERSATION_ETH, ID_CONTEXT_CONVERSATION_UDP, [this](UINT id) {
-        m_pFrame->SetFilterText(GetRowConversationFilter(kLevels[id - ID_CONTEXT_CONVERSATION_ETH]), true);
+        m_host->GetFrame().SetFilterText(GetRowConversationFilter(kLevels[id - ID_CONTEXT_CONVERSATION_ETH]), true);
     });
     OnUpdateCommandRange(ID_CONTEXT_CONVERSATION_ETH, ID_CONTEXT_CONVERSATION_UDP, [this](CCmdUI* ui) {
         ui->Enable(!GetRowConversationFilter(kLevels[ui->m_nID - ID_CONTEXT_CONVERSATION_ETH]).IsEmpty());
     });
     const auto copy = [](const CString& text) { QApplication::clipboard()->setText(QString::fromLocal8Bit(text.GetString())); };
     OnCommand(ID_CONTEXT_COPY_SUMMARY, [this, copy] { copy(GetRowSummaryText()); });
-    OnUpdateCommand(ID_CONTEXT_COPY_SUMMARY, [this](CCmdUI* ui) { ui->Enable(GetSelectedRow() >= 0); });
+    OnUpdateCommand(ID_CONTEXT_COPY_SUMMARY, [this](CCmdUI* ui) { ui->Enable(m_host->GetSelectedRow() >= 0); });
     OnCommand(ID_CONTEXT_COPY_HEX_DUMP, [this, copy] { copy(GetRowHexDump()); });
     OnUpdateCommand(ID_CONTEXT_COPY_HEX_DUMP, [this](CCmdUI* ui) { ui->Enable(!GetRowHexDump().IsEmpty()); });
 }
 
-const CPacketObj* CPacterraView::GetSelectedRecord() const
+const CPacketObj* CRowMenuCommands::GetSelectedRecord() const
 {
-    const int row = GetSelectedRow();
-    return row >= 0 ? m_pModel->GetRecordAt(row) : nullptr;
+    const int row = m_host->GetSelectedRow();
+    return row >= 0 ? m_host->GetRows().GetRecordAt(row) : nullptr;
 }
 
-CString CPacterraView::GetRowConversationFilter(ConversationLevel level) const
+CString CRowMenuCommands::GetRowConversationFilter(ConversationLevel level) const
 {
     const CPacketObj* record = GetSelectedRecord();
     if (!record)
@@ -122,21 +121,22 @@ CString CPacterraView::GetRowConversationFilter(ConversationLevel level) const
     return !expression.IsEmpty() && filter.Compile(expression.str()) ? expression : CString();
 }
 
-CString CPacterraView::GetRowSummaryText() const
+CString CRowMenuCommands::GetRowSummaryText() const
 {
-    const int row = GetSelectedRow();
+    const int row = m_host->GetSelectedRow();
     if (row < 0)
         return {};
+    const CPacketListModel& rows = m_host->GetRows();
     CString text;
-    for (int column = 0; column < m_pModel->columnCount(); ++column) {
+    for (int column = 0; column < rows.columnCount(); ++column) {
         if (column)
             text += '\t';
-        text += m_pModel->GetItemText(row, column);
+        text += rows.GetItemText(row, column);
     }
     return text;
 }
 
-CString CPacterraView::GetRowHexDump() const
+CString CRowMenuCommands::GetRowHexDump() const
 {
     const CPacketObj* record = GetSelectedRecord();
     if (!record || record->GetBytes().empty())
@@ -145,10 +145,11 @@ CString CPacterraView::GetRowHexDump() const
     return CString(CHexCtrl::FormatDump(bytes.data(), static_cast<int>(bytes.size()), kCopyBytesPerLine));
 }
 
-QMenu* CPacterraView::CreateRowMenu(QWidget* parent)
+QMenu* CRowMenuCommands::CreateRowMenu(QWidget* parent)
 {
-    const CCommandRouting routing{[this](UINT id) { return m_pFrame->IsCommandEnabled(id); },
-                                  [this](UINT id) { m_pFrame->SendCommand(id); }};
+    CPacketListHost& frame = m_host->GetFrame();
+    const CCommandRouting routing{[&frame](UINT id) { return frame.IsCommandEnabled(id); },
+                                  [&frame](UINT id) { frame.SendCommand(id); }};
     auto* menu = new QMenu(parent);
 
     // Follow goes to whoever serves the Analyze commands, for a packet of that transport only.
@@ -175,20 +176,4 @@ QMenu* CPacterraView::CreateRowMenu(QWidget* parent)
     AddCommandItem(copy, QStringLiteral("Bytes as Hex Dump"), ID_CONTEXT_COPY_HEX_DUMP, routing);
     EnableSubmenuByItems(copy);
     return menu;
-}
-
-void CPacterraView::contextMenuEvent(QContextMenuEvent* event)
-{
-    // From the mouse the menu is for the row under the pointer, selected (and shown) first; from the
-    // keyboard for the selected row.
-    if (event->reason() == QContextMenuEvent::Mouse) {
-        const QModelIndex index = indexAt(event->pos());
-        if (!index.isValid())
-            return;
-        if (index.row() != GetSelectedRow())
-            SelectRow(index.row());
-    } else if (GetSelectedRow() < 0) {
-        return;
-    }
-    ExecContextMenu(CreateRowMenu(this), event->globalPos());
 }

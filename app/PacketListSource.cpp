@@ -1,4 +1,4 @@
-#include "streams/PacketListSource.h"
+#include "app/PacketListSource.h"
 
 #include "app/PacketObj.h"
 #include "formats/TimeText.h"
@@ -15,9 +15,11 @@ CPacketListSource CPacketListSource::Snapshot(const CObList& packets)
 
 const CPacketObj* CPacketListSource::At(int position) const
 {
+    if (position < 0 || position >= GetFrameCount())
+        return nullptr;
     if (m_packets)
         return static_cast<const CPacketObj*>(m_packets->GetAtIndex(position));
-    return m_snapshot.at(static_cast<std::size_t>(position));
+    return m_snapshot[static_cast<std::size_t>(position)];
 }
 
 int CPacketListSource::GetFrameCount() const
