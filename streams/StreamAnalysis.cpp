@@ -46,22 +46,23 @@ struct CTcpSegment {
 }
 
 struct CStreamAnalysis::CTcpDirection {
+    // Small members together: a capture holds two of these per TCP stream.
     bool based = false;
-    DWORD base = 0; // the sequence number counted as 0
     bool sent = false;
+    bool hasAck = false;
+    bool lastWindowOnSyn = false; // a SYN's window is never scaled
+    DWORD base = 0; // the sequence number counted as 0
     std::int64_t nextExpected = 0; // after the furthest segment
     std::int64_t nextExpectedTime = 0;
     std::int64_t dataEnd = 1;
     int dataEndFrame = -1;
-    WORD previousWindow = 0; // of the previous segment, whatever its flags
-    bool hasAck = false;
+    int lastAckFrame = -1;
     std::int64_t lastAck = 0; // in the peer's numbers
     std::int64_t highestAck = 0;
-    WORD lastWindow = 0; // of the last ACK
-    bool lastWindowOnSyn = false; // a SYN's window is never scaled
-    int lastAckFrame = -1;
-    std::uint32_t duplicateAcks = 0; // since lastAckFrame
     std::int64_t lastDuplicateAckTime = 0;
+    std::uint32_t duplicateAcks = 0; // since lastAckFrame
+    WORD previousWindow = 0; // of the previous segment, whatever its flags
+    WORD lastWindow = 0; // of the last ACK
     std::optional<BYTE> windowScale;
     CSequenceSpace space;
     // Segments sent and not yet acknowledged, by their next sequence number; [unackedHead, end) are live.

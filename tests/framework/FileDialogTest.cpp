@@ -120,20 +120,24 @@ TEST(DialogParent, BoxesAndDialogsBelongToTheWindowTheUserWorksIn)
     graph.show();
     CWidgetSink sink;
     sink.SetOwner(&owner);
+    // Activated before each: the offscreen platform does not give the activation back as a window manager does.
+    const auto activate = [](QWidget* window) {
+        window->activateWindow();
+        return QTest::qWaitForWindowActive(window);
+    };
     for (QWidget* active : {&graph, &owner}) {
         SCOPED_TRACE(active == &graph ? "graph" : "main window");
-        active->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(active));
+        ASSERT_TRUE(activate(active));
         QWidget* fileParent = nullptr;
         auto answer = AnswerModal<QFileDialog>([&](QFileDialog* dialog) { fileParent = dialog->parentWidget(); });
         EXPECT_TRUE(sink.PromptFileName(false, "PNG image (*.png)", "png", "io-graph.png").IsEmpty());
         EXPECT_TRUE(answer.Answered());
         EXPECT_EQ(fileParent, active);
+        ASSERT_TRUE(activate(active));
         QWidget* boxParent = nullptr;
         auto box = AnswerModal<QMessageBox>([&](QMessageBox* shown) { boxParent = shown->parentWidget(); });
         sink.MessageBox("Cannot save", MB_ICONEXCLAMATION);
         EXPECT_TRUE(box.Answered());
         EXPECT_EQ(boxParent, active);
-        EXPECT_TRUE(QTest::qWaitFor([active] { return QApplication::activeWindow() == active; }, 2000));
     }
 }
