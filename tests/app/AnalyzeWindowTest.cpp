@@ -28,6 +28,7 @@
 #include <QMenuBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -77,6 +78,8 @@ protected:
     {
         ASSERT_TRUE(m_home.isValid());
         qputenv("XDG_CONFIG_HOME", m_home.path().toLocal8Bit());
+        // Qt keeps the profile folder it saw first: without this an earlier test's colours would stay.
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_home.path());
         m_app = std::make_unique<CPacterraApp>();
         m_app->m_onViewCreated = [this](CPacterraView* view) { view->GetEngine().SetDeviceListSource(&m_devices); };
         ASSERT_TRUE(m_app->InitInstance());
