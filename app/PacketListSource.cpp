@@ -27,17 +27,10 @@ int CPacketListSource::GetFrameCount() const
     return m_packets ? m_packets->GetCount() : static_cast<int>(m_snapshot.size());
 }
 
-std::span<const BYTE> CPacketListSource::GetBytes(int position, std::vector<BYTE>& scratch) const
+std::span<const BYTE> CPacketListSource::GetBytes(int position, std::vector<BYTE>&) const
 {
     const auto* packet = At(position);
-    if (!packet)
-        return {};
-    // Records hold one 16-bit element per byte.
-    const CWordArray& data = packet->GetData();
-    scratch.resize(static_cast<std::size_t>(data.GetSize()));
-    for (std::size_t i = 0; i < scratch.size(); ++i)
-        scratch[i] = static_cast<BYTE>(data.GetData()[i]);
-    return scratch;
+    return packet ? packet->GetBytes() : CByteView();
 }
 
 CFrameTime CPacketListSource::GetTime(int position) const

@@ -1,43 +1,91 @@
 #pragma once
-// CPacketObj: one stored frame with its packet number, wire length and time-stamp text.
+// CPacketObj: one stored frame with its packet number, wire length and capture time.
+//
+// A record a document stores costs 32 bytes beside its frame bytes, which follow it in the holder's memory
+// (the document's arena), one byte per byte. The time text is derived from the full capture time where it
+// says the same; only a text that does not (a ".cap" record's) is stored, after the bytes.
 #include "formats/TimeStamp.h"
+#include "framework/ByteView.h"
 #include "framework/Object.h"
 #include "framework/String.h"
-#include "framework/WordArray.h"
 
+#include <cstdint>
+#include <memory_resource>
+#include <new>
 #include <optional>
 
 class CPacketObj : public CObject {
     DECLARE_SERIAL(CPacketObj)
 public:
     CPacketObj() = default;
-    // The frame bytes are kept in `memory` (the holder's arena).
-    explicit CPacketObj(std::pmr::memory_resource* memory) : m_data(memory) {}
+    ~CPacketObj() override;
+    CPacketObj(const CPacketObj&) = delete;
+    CPacketObj& operator=(const CPacketObj&) = delete;
 
-    // Takes the number, the wire length and the time text, and appends the first `length` bytes
-    // (none when length is 0 or below), one element per byte. When fewer bytes were captured than went
-    // over the wire, `captured` says how many there are, and only those are kept.
-    void SetPacket(int number, const BYTE* bytes, int length, CString time, int captured = -1);
+    // A record placed in `memory` itself with its bytes right behind it (see SetPacket for the arguments);
+    // delete destroys it without freeing: the memory is released as a whole. Throws std::bad_alloc.
+    static CPacketObj* Create(std::pmr::memory_resource* memory, int number, const BYTE* bytes, int length,
+                              const CString& time, int captured = -1,
+                              const std::optional<CTimeStamp>& stamp = std::nullopt);
+    static void operator delete(CPacketObj* packet, std::destroying_delete_t);
+
+    // Takes the number, the wire length, the time text and the full time when known, and keeps the first
+    // `length` bytes (none when length is 0 or below). When fewer bytes were captured than went over the wire,
+    // `captured` says how many there are, and only those are kept. The bytes go to `memory` (the heap when
+    // null). Throws std::bad_alloc.
+    void SetPacket(int number, const BYTE* bytes, int length, const CString& time, int captured = -1,
+                   const std::optional<CTimeStamp>& stamp = std::nullopt, std::pmr::memory_resource* memory = nullptr);
 
     int GetId() const { return m_nId; }
     int GetLength() const { return m_nLength; }
-    CString GetTime() const { return m_strTime; }
-    // The full capture time, kept in memory only: known for captured frames and frames read from pcap or
-    // pcapng files, not for records read from a ".cap" file, which stores only the time text.
-    const std::optional<CTimeStamp>& GetTimeStamp() const { return m_timeStamp; }
-    void SetTimeStamp(const CTimeStamp& stamp) { m_timeStamp = stamp; }
-    // Appends every stored byte to the end of target; what target already holds stays.
-    void CopyData(CWordArray* target) const;
-    // The stored bytes, for readers that need no copy.
-    const CWordArray& GetData() const { return m_data; }
+    CString GetTime() const;
+    // The full capture time: known for captured frames and frames read from pcap or pcapng files, not for
+    // records read from a ".cap" file, which stores only the time text.
+    std::optional<CTimeStamp> GetTimeStamp() const;
+    // The stored bytes.
+    CByteView GetBytes() const { return {Data(), CapturedCount()}; }
+    int GetCaptured() const { return static_cast<int>(CapturedCount()); }
 
-    // Body: wire length, number, time text, then the bytes as an archive count of 2-byte elements.
+    // Body: wire length, number, time text, then the bytes as an archive count of 2-byte elements (the byte,
+    // then 0). Loading keeps the low byte of each element.
     void Serialize(CArchive& ar) override;
 
+    // The most bytes a record keeps.
+    static constexpr std::uint32_t kMaxCaptured = (1u << 28) - 1;
+
 private:
-    CWordArray m_data;
-    int m_nId = 0;
-    int m_nLength = 0;
-    CString m_strTime;
-    std::optional<CTimeStamp> m_timeStamp;
+    std::uint32_t CapturedCount() const { return m_nCaptured & kMaxCaptured; }
+    const BYTE* Data() const
+    {
+        if (m_nCaptured & kInline)
+            return reinterpret_cast<const BYTE*>(this + 1);
+        return m_pBlock ? m_pBlock + sizeof(std::int64_t) : nullptr;
+    }
+    std::int64_t Seconds() const;
+    // Sets everything but the bytes and the text.
+    void SetFields(int number, int length, const std::optional<CTimeStamp>& stamp);
+    // The bytes and the text (when `text`) at `at`.
+    static void Fill(BYTE* at, const BYTE* bytes, std::uint32_t count, const CString* text);
+    static std::size_t BytesSize(std::uint32_t count, const CString* text);
+    // Keeps them in a block of their own, after the seconds of the time (set by SetFields); the old block
+    // must be freed and the flags cleared first.
+    void Store(const BYTE* bytes, std::uint32_t count, const CString* text, std::pmr::memory_resource* memory);
+    void FreeBlock();
+
+    // Flags above the byte count in m_nCaptured.
+    static constexpr std::uint32_t kInline = 1u << 31;    // the bytes follow the record; m_nSeconds is the seconds
+    static constexpr std::uint32_t kHeapBlock = 1u << 30; // m_pBlock came from new[]
+    static constexpr std::uint32_t kInMemory = 1u << 29;  // the record lies in its holder's memory
+    static constexpr std::uint32_t kStoredText = 1u << 28; // a time text follows the bytes
+    static constexpr std::uint32_t kNoStamp = 0xFFFFFFFF;
+
+    std::int32_t m_nId = 0;
+    std::int32_t m_nLength = 0;
+    std::uint32_t m_nCaptured = 0; // the byte count and the flags above it
+    std::uint32_t m_nNanoseconds = kNoStamp;
+    // Inline: the seconds of the time. Otherwise a block: the seconds, the bytes, the text.
+    union {
+        std::int64_t m_nSeconds;
+        BYTE* m_pBlock = nullptr;
+    };
 };

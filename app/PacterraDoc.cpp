@@ -39,10 +39,8 @@ bool CPacterraDoc::AddPacket(int number, const BYTE* bytes, int length, CString 
 {
     SetModifiedFlag(true);
     try {
-        auto packet = std::make_unique<CPacketObj>(&m_arena);
-        packet->SetPacket(number, bytes, length, std::move(time), captured);
-        if (stamp)
-            packet->SetTimeStamp(*stamp);
+        // In the arena with its bytes: a record is freed only with all the others.
+        std::unique_ptr<CPacketObj> packet(CPacketObj::Create(&m_arena, number, bytes, length, time, captured, stamp));
         m_packets.AddTail(packet.get());
         try {
             m_index.Add(packet.get());
@@ -54,15 +52,6 @@ bool CPacterraDoc::AddPacket(int number, const BYTE* bytes, int length, CString 
     } catch (const std::bad_alloc&) {
         return false;
     }
-    return true;
-}
-
-bool CPacterraDoc::GetPacketData(int number, CWordArray* target) const
-{
-    const CPacketObj* packet = FindPacket(number);
-    if (!packet)
-        return false;
-    packet->CopyData(target);
     return true;
 }
 
@@ -222,15 +211,11 @@ bool CPacterraDoc::SavePackets(const std::vector<const CPacketObj*>& records, co
 {
     CPacterraDoc copy;
     copy.OnNewDocument();
-    std::vector<BYTE> bytes;
     for (const CPacketObj* record : records) {
-        const CWordArray& data = record->GetData();
-        bytes.resize(static_cast<std::size_t>(data.GetSize()));
-        for (std::size_t i = 0; i < bytes.size(); ++i)
-            bytes[i] = static_cast<BYTE>(data.GetData()[i]);
+        const CByteView bytes = record->GetBytes();
         // The full time, dated by this document, so that pcap and pcapng copies keep the day.
-        if (!copy.AddPacket(record->GetId(), bytes.data(), record->GetLength(), record->GetTime(), data.GetSize(),
-                            GetRecordTime(*record)))
+        if (!copy.AddPacket(record->GetId(), bytes.data(), record->GetLength(), record->GetTime(),
+                            static_cast<int>(bytes.size()), GetRecordTime(*record)))
             return false;
     }
     return copy.OnSaveDocumentAs(path, type);

@@ -7,7 +7,6 @@
 #include "framework/Document.h"
 #include "framework/ObList.h"
 #include "framework/PassRunner.h"
-#include "framework/WordArray.h"
 #include "app/PacketListSource.h"
 #include "streams/StreamAnalysis.h"
 
@@ -33,9 +32,6 @@ public:
     // `stamp`, when known, is the full capture time behind the time text.
     bool AddPacket(int number, const BYTE* bytes, int length, CString time, int captured = -1,
                    const std::optional<CTimeStamp>& stamp = std::nullopt);
-    // Appends the bytes of the first record (from the head) numbered `number` to target;
-    // false, with target untouched, when no record has that number.
-    bool GetPacketData(int number, CWordArray* target) const;
     // The first record (from the head) numbered `number`, or null; found through an index, not a walk.
     const CPacketObj* FindPacket(int number) const { return m_index.Find(number); }
     void RemoveAllPackets();
@@ -118,7 +114,7 @@ private:
     // The frame bytes of every record; freed with the records.
     CArena m_arena;
     // Kept with m_packets: every append, load and removal goes through this class.
-    CPacketIndex m_index;
+    CPacketIndex m_index{m_packets};
     CCaptureFormat m_format = CCaptureFormat::Cap;
     CCaptureFormat m_saveFormat = CCaptureFormat::Cap; // what the save under way writes
     // The day of records without a full time: the modification time of the ".cap" file they came from.

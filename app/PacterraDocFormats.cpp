@@ -121,23 +121,19 @@ void CPacterraDoc::WriteCaptureFile(CCaptureFormat format, CByteSink& sink) cons
             continue;
         times.push_back(GetRecordTime(*packet));
         nanoseconds = nanoseconds || times.back().nanoseconds % 1000 != 0;
-        snapLength = std::max(snapLength, static_cast<std::uint32_t>(packet->GetData().GetSize()));
+        snapLength = std::max(snapLength, static_cast<std::uint32_t>(packet->GetCaptured()));
     }
 
     const auto writer = CCaptureWriter::Create(format, sink, nanoseconds, snapLength);
     if (!writer)
         throw std::logic_error("not a capture format of another tool");
     writer->WriteHeader();
-    std::vector<BYTE> bytes;
     std::size_t index = 0;
     for (const CObject* object : m_packets) {
         const auto* packet = static_cast<const CPacketObj*>(object);
         if (!packet)
             continue;
-        const CWordArray& data = packet->GetData();
-        bytes.resize(static_cast<std::size_t>(data.GetSize()));
-        std::transform(data.GetData(), data.GetData() + data.GetSize(), bytes.begin(),
-                       [](WORD w) { return static_cast<BYTE>(w); });
+        const CByteView bytes = packet->GetBytes();
         const auto captured = static_cast<std::uint32_t>(bytes.size());
         // A wire length below the bytes kept (only a damaged ".cap" holds one) is raised to them.
         const auto length = std::max(captured, static_cast<std::uint32_t>(std::max(packet->GetLength(), 0)));

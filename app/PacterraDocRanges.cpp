@@ -8,14 +8,13 @@
 #include <memory>
 
 namespace {
-const CWordArray& frameOf(const CPacterraDoc& doc, int number)
+CByteView frameOf(const CPacterraDoc& doc, int number)
 {
-    static const CWordArray none;
     const CPacketObj* packet = doc.FindPacket(number);
-    return packet ? packet->GetData() : none;
+    return packet ? packet->GetBytes() : CByteView();
 }
 
-// Answers for the number asked, from one copy of that packet's bytes however many lengths a range needs.
+// Answers for the number asked, from one layout of that packet's bytes however many lengths a range needs.
 class CDocLengths : public CFieldLengths {
 public:
     explicit CDocLengths(const CPacterraDoc& doc) : m_doc(doc) {}
@@ -32,7 +31,7 @@ private:
     const CFieldLengths& Of(int number) const
     {
         if (!m_lengths || m_number != number) {
-            m_lengths = std::make_unique<CStoredFrameLengths>(frameOf(m_doc, number));
+            m_lengths = std::make_unique<CFrameFieldLengths>(frameOf(m_doc, number));
             m_number = number;
         }
         return *m_lengths;
@@ -40,7 +39,7 @@ private:
 
     const CPacterraDoc& m_doc;
     mutable int m_number = 0;
-    mutable std::unique_ptr<CStoredFrameLengths> m_lengths;
+    mutable std::unique_ptr<CFrameFieldLengths> m_lengths;
 };
 }
 
@@ -52,20 +51,20 @@ bool CPacterraDoc::GetFieldByteRange(const CString& top, const CString& parent, 
 
 int CPacterraDoc::GetIpHeaderLength(int number) const
 {
-    return CStoredFrameLengths(frameOf(*this, number)).GetIpHeaderLength(number);
+    return CFrameFieldLengths(frameOf(*this, number)).GetIpHeaderLength(number);
 }
 
 int CPacterraDoc::GetIpOptionsLength(int number) const
 {
-    return CStoredFrameLengths(frameOf(*this, number)).GetIpOptionsLength(number);
+    return CFrameFieldLengths(frameOf(*this, number)).GetIpOptionsLength(number);
 }
 
 int CPacterraDoc::GetTcpOptionsLength(int number) const
 {
-    return CStoredFrameLengths(frameOf(*this, number)).GetTcpOptionsLength(number);
+    return CFrameFieldLengths(frameOf(*this, number)).GetTcpOptionsLength(number);
 }
 
 int CPacterraDoc::GetDataByteRange(int number, int& first, int& last) const
 {
-    return CStoredFrameLengths(frameOf(*this, number)).GetDataByteRange(number, first, last);
+    return CFrameFieldLengths(frameOf(*this, number)).GetDataByteRange(number, first, last);
 }

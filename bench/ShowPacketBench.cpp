@@ -6,7 +6,7 @@
 #include "app/PacterraApp.h"
 #include "app/PacterraDoc.h"
 #include "frame/MainFrame.h"
-#include "framework/WordArray.h"
+#include "framework/ByteView.h"
 #include "packetlist/PacterraView.h"
 #include "panes/ExplorerTreeCtrl.h"
 #include "panes/HexCtrl.h"
@@ -25,14 +25,6 @@
 
 namespace {
 constexpr int kPackets = 10'000;
-
-CWordArray ToArray(const std::vector<BYTE>& frame)
-{
-    CWordArray data;
-    for (BYTE b : frame)
-        data.Add(b);
-    return data;
-}
 
 // TCP and UDP mostly, some ICMP, ARP and IPv6, at lengths up to a full frame.
 std::vector<std::vector<BYTE>> MixedFrames(int count)
@@ -58,12 +50,9 @@ std::vector<std::vector<BYTE>> MixedFrames(int count)
     return frames;
 }
 
-std::vector<CWordArray> MixedPackets()
+std::vector<std::vector<BYTE>> MixedPackets()
 {
-    std::vector<CWordArray> packets;
-    for (const auto& frame : MixedFrames(kPackets))
-        packets.push_back(ToArray(frame));
-    return packets;
+    return MixedFrames(kPackets);
 }
 
 CPacterraApp* g_app = nullptr;
@@ -71,7 +60,7 @@ CMainFrame* g_frame = nullptr;
 
 void BM_ShowPacket(benchmark::State& state)
 {
-    static const std::vector<CWordArray> packets = MixedPackets();
+    static const std::vector<std::vector<BYTE>> packets = MixedPackets();
     std::size_t i = 0;
     for (auto _ : state) {
         g_frame->ShowPacket(static_cast<int>(i + 1), packets[i]);
@@ -86,7 +75,7 @@ BENCHMARK(BM_ShowPacket)->Iterations(kPackets)->Unit(benchmark::kMicrosecond);
 // The same without painting: what the tree and the dump cost before the screen shows them.
 void BM_ShowPacketUnpainted(benchmark::State& state)
 {
-    static const std::vector<CWordArray> packets = MixedPackets();
+    static const std::vector<std::vector<BYTE>> packets = MixedPackets();
     std::size_t i = 0;
     for (auto _ : state) {
         g_frame->ShowPacket(static_cast<int>(i + 1), packets[i]);
@@ -100,7 +89,7 @@ BENCHMARK(BM_ShowPacketUnpainted)->Iterations(kPackets)->Unit(benchmark::kMicros
 void BM_PaintFullFrameDump(benchmark::State& state)
 {
     CHexCtrl& hex = g_frame->GetOutputBar()->GetOutputWnd()->GetHexCtrl();
-    hex.SetData(ToArray(FrameBuilder::Tcp().withPayload(1460).build()));
+    hex.SetData(CByteView(FrameBuilder::Tcp().withPayload(1460).build()));
     QImage image(hex.viewport()->size(), QImage::Format_RGB32);
     for (auto _ : state) {
         hex.viewport()->render(&image);
@@ -153,9 +142,8 @@ void BM_PacketDataByNumber(benchmark::State& state)
         doc.AddPacket(i + 1, frame.data(), static_cast<int>(frame.size()), "12:34:56,789012 ");
     std::mt19937 random(5);
     for (auto _ : state) {
-        CWordArray data;
         const int number = 1 + static_cast<int>(random() % static_cast<unsigned>(records));
-        benchmark::DoNotOptimize(doc.GetPacketData(number, &data));
+        benchmark::DoNotOptimize(doc.FindPacket(number));
     }
     doc.SetModifiedFlag(false);
 }

@@ -38,6 +38,8 @@ for name in "${names[@]}"; do
       taskset -c 0 build/bench/bench/bench_filter
       QT_QPA_PLATFORM=offscreen taskset -c 0 build/bench/bench/filter_window_bench 1000000 ;;
     print_preview) build/bench/bench/print_preview_bench 1000000 ;;
+    record_memory) build/bench/bench/record_memory_bench 1000000 ;;
+    dump) build/bench/bench/dump_bench "${TMPDIR:-/tmp}" 1000000 90000 ;;
     *) echo "unknown benchmark: $name" >&2; exit 2 ;;
   esac
 done

@@ -231,12 +231,12 @@ bool GetFieldByteRange(const CFieldLengths& lengths, const CString& top, const C
     return checked(n > 0 && find(lengths, n, parent, item, first, last), first, last);
 }
 
-bool GetFieldByteRange(const CWordArray& frame, const CString& top, const CString& parent, const CString& item,
+bool GetFieldByteRange(CByteView frame, const CString& top, const CString& parent, const CString& item,
                        int& first, int& last)
 {
     first = last = 0;
     if (top.Find("Packet Number:") < 0)
         return false;
     // The frame's own lengths answer whatever number is asked.
-    return checked(find(CStoredFrameLengths(frame), 1, parent, item, first, last), first, last);
+    return checked(find(CFrameFieldLengths(frame), 1, parent, item, first, last), first, last);
 }

@@ -3,13 +3,12 @@
 #include "decode/FieldLengths.h"
 #include "decode/FrameLayout.h"
 
-#include <vector>
-
-class CWordArray;
+#include "framework/ByteView.h"
 
 class CFrameFieldLengths : public CFieldLengths {
 public:
     CFrameFieldLengths(const BYTE* bytes, int length) : m_layout(CFrameReader(bytes, length)) {}
+    explicit CFrameFieldLengths(CByteView frame) : CFrameFieldLengths(frame.data(), static_cast<int>(frame.size())) {}
 
     int GetIpHeaderLength(int) const override;
     int GetIpOptionsLength(int) const override;
@@ -19,22 +18,4 @@ public:
 
 private:
     CFrameLayout m_layout;
-};
-
-// The same over a stored frame, one element per byte, read from one byte copy of it.
-class CStoredFrameLengths : public CFieldLengths {
-public:
-    explicit CStoredFrameLengths(const CWordArray& frame);
-    CStoredFrameLengths(const CStoredFrameLengths&) = delete;
-    CStoredFrameLengths& operator=(const CStoredFrameLengths&) = delete;
-
-    int GetIpHeaderLength(int n) const override { return m_lengths.GetIpHeaderLength(n); }
-    int GetIpOptionsLength(int n) const override { return m_lengths.GetIpOptionsLength(n); }
-    int GetTcpOptionsLength(int n) const override { return m_lengths.GetTcpOptionsLength(n); }
-    int GetDataByteRange(int n, int& first, int& last) const override { return m_lengths.GetDataByteRange(n, first, last); }
-    CFrameLayout GetFrameLayout(int n) const override { return m_lengths.GetFrameLayout(n); }
-
-private:
-    std::vector<BYTE> m_bytes;
-    CFrameFieldLengths m_lengths; // reads m_bytes
 };

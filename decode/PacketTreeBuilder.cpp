@@ -4,7 +4,6 @@
 #include "decode/FrameReader.h"
 #include "decode/ProtocolNames.h"
 #include "decode/TextBuilder.h"
-#include "framework/WordArray.h"
 
 #include <optional>
 #include <vector>
@@ -413,10 +412,4 @@ bool BuildPacketTree(int number, const BYTE* bytes, int length, CPacketTree& tre
     }
     addData(layout, tree);
     return true;
-}
-
-bool BuildPacketTree(int number, const CWordArray& data, CPacketTree& tree)
-{
-    const std::vector<BYTE> bytes = data.ToBytes();
-    return BuildPacketTree(number, bytes.data(), data.GetSize(), tree);
 }

@@ -3,12 +3,12 @@
 // tags, then IPv4 with ICMP, TCP or UDP, IPv6 with its extension headers and TCP, UDP or ICMPv6, or ARP. Fields are read through the bounds-checked reader (see FrameReader.h for how short
 // frames are shown).
 #include "decode/PacketTree.h"
-#include "framework/Types.h"
-
-class CWordArray;
+#include "framework/ByteView.h"
 
 // Replaces the tree's content with the decoding of packet `number`. An empty frame leaves the tree as it is
 // and returns false.
 bool BuildPacketTree(int number, const BYTE* bytes, int length, CPacketTree& tree);
-// The same from the document's array: the low byte of every element is a frame byte.
-bool BuildPacketTree(int number, const CWordArray& data, CPacketTree& tree);
+inline bool BuildPacketTree(int number, CByteView bytes, CPacketTree& tree)
+{
+    return BuildPacketTree(number, bytes.data(), static_cast<int>(bytes.size()), tree);
+}

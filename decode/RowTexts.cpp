@@ -4,7 +4,6 @@
 #include "decode/FrameReader.h"
 #include "decode/ProtocolNames.h"
 #include "decode/TextBuilder.h"
-#include "framework/WordArray.h"
 
 #include <algorithm>
 #include <optional>
@@ -162,12 +161,6 @@ void CRowTexts::FillIpv6(const CFrameReader& frame, const CFrameLayout& layout, 
     m_strType = typeText(prefix, "IPv6", transport.name);
 }
 
-CRowTexts CRowTexts::FromWords(const CWordArray& data)
-{
-    const std::vector<BYTE> bytes = data.ToBytes();
-    return FromBytes(bytes.data(), data.GetSize());
-}
-
 unsigned CRowTexts::LongTextsOf(const BYTE* bytes, int length)
 {
     const CFrameReader frame(bytes, length);
@@ -178,16 +171,4 @@ unsigned CRowTexts::LongTextsOf(const BYTE* bytes, int length)
         return 0;
     const bool ipv6 = CFrameLayout(frame).InnerEtherType() == kEtherTypeIpv6;
     return ipv6 ? kTaggedType | kIpv6Addresses : kTaggedType;
-}
-
-unsigned CRowTexts::LongTextsOf(const CWordArray& data)
-{
-    // The EtherTypes lie within the Ethernet header, the tags stepped over and the EtherType after them.
-    constexpr int kReach = kEthernetLength + kVlanTagLength * kMaxVlanTags + 2;
-    BYTE bytes[kReach];
-    const int length = std::min(data.GetSize(), kReach);
-    const WORD* words = data.GetData();
-    for (int i = 0; i < length; ++i)
-        bytes[i] = static_cast<BYTE>(words[i]);
-    return LongTextsOf(bytes, length);
 }

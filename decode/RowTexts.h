@@ -3,12 +3,12 @@
 // header taken to be 20 bytes; an IPv6 packet's ports where its extension headers end). A tagged frame shows
 // its inner frame. Live rows and rows rebuilt from the document both come from here, so they never differ. A
 // column whose bytes were not captured stays empty.
+#include "framework/ByteView.h"
 #include "framework/String.h"
 #include "framework/Types.h"
 
 class CFrameLayout;
 class CFrameReader;
-class CWordArray;
 
 class CRowTexts {
 public:
@@ -28,15 +28,14 @@ public:
     const CString& GetColumn(int column) const;
 
     static CRowTexts FromBytes(const BYTE* bytes, int length);
-    // The low byte of every element is a frame byte.
-    static CRowTexts FromWords(const CWordArray& data);
+    static CRowTexts FromBytes(CByteView bytes) { return FromBytes(bytes.data(), static_cast<int>(bytes.size())); }
 
     // The longer texts a frame's row may show: a Type after "VLAN-" (kTaggedType), IPv6 addresses in the
     // address columns (kIpv6Addresses). Read from the EtherTypes alone, so that a list of any length can size
     // its columns without building a text.
     enum LongTexts : unsigned { kTaggedType = 1, kIpv6Addresses = 2 };
     static unsigned LongTextsOf(const BYTE* bytes, int length);
-    static unsigned LongTextsOf(const CWordArray& data);
+    static unsigned LongTextsOf(CByteView bytes) { return LongTextsOf(bytes.data(), static_cast<int>(bytes.size())); }
 
 private:
     void FillInner(const CFrameReader& frame);

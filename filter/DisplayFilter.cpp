@@ -29,31 +29,16 @@ bool CDisplayFilter::NeedsMore(const CFilterFrame& frame, int reach)
     return layout.TransportOffset() + 60 > reach;
 }
 
-bool CDisplayFilter::Matches(const WORD* words, int captured, int number, int wireLength,
-                             const CStreamAnalysis* analysis, int position) const
+bool CDisplayFilter::Matches(CByteView bytes, int number, int wireLength, const CStreamAnalysis* analysis,
+                             int position) const
 {
     if (IsEmpty())
         return true;
-    // The record keeps one element per byte; only the bytes the expression can read are narrowed.
-    const auto narrow = [&](int from, int to) {
-        if (static_cast<int>(m_scratch.size()) < to)
-            m_scratch.resize(static_cast<std::size_t>(to));
-        // Through a local pointer: a byte store may alias the vector's own pointer, which would otherwise be
-        // loaded again for every byte, and the loop would not vectorise.
-        BYTE* const out = m_scratch.data();
-        for (int i = from; i < to; ++i)
-            out[i] = static_cast<BYTE>(words[i]);
-    };
-    const int reach = GetReach(captured);
-    narrow(0, reach);
-    CFilterFrame prefix(m_scratch.data(), reach, number, wireLength, captured);
-    prefix.SetStreamAnalysis(analysis, position);
-    if (!NeedsMore(prefix, reach))
-        return Eval(m_root, prefix);
-    narrow(reach, captured);
-    CFilterFrame whole(m_scratch.data(), captured, number, wireLength, captured);
-    whole.SetStreamAnalysis(analysis, position);
-    return Eval(m_root, whole);
+    // The bytes are all in memory: the frame is seen whole.
+    const int captured = static_cast<int>(bytes.size());
+    CFilterFrame frame(bytes.data(), captured, number, wireLength, captured);
+    frame.SetStreamAnalysis(analysis, position);
+    return Eval(m_root, frame);
 }
 
 bool CDisplayFilter::Eval(int index, const CFilterFrame& frame) const

@@ -7,6 +7,7 @@
 //   if (!filter.Compile("ip.addr == 10.0.0.1 and tcp.port in {80 443}", &error)) ...
 //   filter.Matches(record)
 #include "filter/FilterFields.h"
+#include "framework/ByteView.h"
 
 #include <array>
 #include <cstdint>
@@ -44,17 +45,15 @@ public:
 
     bool Matches(const CFilterFrame& frame) const;
     bool Matches(const BYTE* bytes, int captured, int number, int wireLength) const;
-    // A stored record's parts: its bytes (one per element), number and wire length; with the analysis of its
-    // document and its position there, the stream fields too.
-    bool Matches(const WORD* data, int captured, int number, int wireLength, const CStreamAnalysis* analysis,
-                 int position) const;
+    // A stored record's parts: its bytes, number and wire length; with the analysis of its document and its
+    // position there, the stream fields too.
+    bool Matches(CByteView bytes, int number, int wireLength, const CStreamAnalysis* analysis, int position) const;
     // A stored record (the document's CPacketObj), through its parts: the filter needs nothing else of it.
     template <typename Record>
-        requires requires(const Record& r) { r.GetData().GetData(); r.GetId(); r.GetLength(); }
+        requires requires(const Record& r) { r.GetBytes(); r.GetId(); r.GetLength(); }
     bool Matches(const Record& record, const CStreamAnalysis* analysis = nullptr, int position = -1) const
     {
-        return Matches(record.GetData().GetData(), record.GetData().GetSize(), record.GetId(), record.GetLength(),
-                       analysis, position);
+        return Matches(record.GetBytes(), record.GetId(), record.GetLength(), analysis, position);
     }
 
 private:
@@ -91,6 +90,4 @@ private:
     bool m_bWholeFrame = false;
     bool m_bReadsStreams = false;
     std::string m_strText;
-    // The record's bytes as bytes, reused from frame to frame.
-    mutable std::vector<BYTE> m_scratch;
 };

@@ -3,7 +3,7 @@
 // middle, the status bar with the three counters at the bottom, and the ten capture filter switches.
 #include "decode/CaptureFilter.h"
 #include "framework/StringArray.h"
-#include "framework/WordArray.h"
+#include "framework/ByteView.h"
 #include "framework/ui/FrameWnd.h"
 #include "packetlist/PacketListHost.h"
 
@@ -80,9 +80,9 @@ public:
     // The docking panes (MainFramePanes.cpp) and the explorer tree of the packet on show (MainFrameTree.cpp).
     CPacketOutputBar* GetOutputBar() const { return m_wndOutputBar; }
     CPacketExplorerBar* GetExplorerBar() const { return m_wndExplorerBar; }
-    void ShowPacket(int number, const CWordArray& data, const CPacterraDoc* doc = nullptr,
+    void ShowPacket(int number, CByteView data, const CPacterraDoc* doc = nullptr,
                     int position = -1) override;
-    void BuildPacketTree(int number, const CWordArray& data, const CPacterraDoc* doc = nullptr, int position = -1);
+    void BuildPacketTree(int number, CByteView data, const CPacterraDoc* doc = nullptr, int position = -1);
     void ClearPacketTree() override;
     void ExpandPacketTree();
     void ClearPacketOutput() override;

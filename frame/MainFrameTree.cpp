@@ -10,16 +10,16 @@
 
 #include <vector>
 
-void CMainFrame::ShowPacket(int number, const CWordArray& data, const CPacterraDoc* doc, int position)
+void CMainFrame::ShowPacket(int number, CByteView data, const CPacterraDoc* doc, int position)
 {
     BuildPacketTree(number, data, doc, position);
     m_wndOutputBar->SetData(data);
 }
 
-void CMainFrame::BuildPacketTree(int number, const CWordArray& data, const CPacterraDoc* doc, int position)
+void CMainFrame::BuildPacketTree(int number, CByteView data, const CPacterraDoc* doc, int position)
 {
-    // An empty array leaves the tree as it is.
-    if (data.IsEmpty())
+    // No bytes leave the tree as it is.
+    if (data.empty())
         return;
     CPacketTree tree;
     ::BuildPacketTree(number, data, tree);

@@ -5,7 +5,7 @@
 #include "framework/String.h"
 #include "framework/StringArray.h"
 #include "framework/Types.h"
-#include "framework/WordArray.h"
+#include "framework/ByteView.h"
 
 class CCaptureFilter;
 class CDisplayFilterBar;
@@ -31,7 +31,7 @@ public:
 
     // The explorer tree and the output pane: the packet numbered `number`, or empty panes. With the
     // document and the record's position in it, the tree shows the record's stream items too.
-    virtual void ShowPacket(int number, const CWordArray& data, const CPacterraDoc* doc = nullptr,
+    virtual void ShowPacket(int number, CByteView data, const CPacterraDoc* doc = nullptr,
                             int position = -1) = 0;
     virtual void ClearPacketTree() = 0;
     virtual void ClearPacketOutput() = 0;

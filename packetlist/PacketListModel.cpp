@@ -32,7 +32,7 @@ void CPacketListModel::AppendRow(const CPacketObj* packet)
 {
     constexpr unsigned kEveryLongText = CRowTexts::kTaggedType | CRowTexts::kIpv6Addresses;
     if (packet && m_longTexts != kEveryLongText)
-        m_longTexts |= CRowTexts::LongTextsOf(packet->GetData());
+        m_longTexts |= CRowTexts::LongTextsOf(packet->GetBytes());
     m_rows.push_back(packet);
 }
 
@@ -217,7 +217,7 @@ const CRowTexts& CPacketListModel::RowTexts(int row) const
 {
     if (row != m_cachedRow) {
         const CPacketObj* packet = m_rows[static_cast<std::size_t>(row)];
-        *m_cachedTexts = packet ? CRowTexts::FromWords(packet->GetData()) : CRowTexts();
+        *m_cachedTexts = packet ? CRowTexts::FromBytes(packet->GetBytes()) : CRowTexts();
         m_cachedRow = row;
     }
     return *m_cachedTexts;

@@ -6,7 +6,7 @@
 #include "capture/NetworkAdaptersDlg.h"
 #include "decode/RowTexts.h"
 #include "framework/Profile.h"
-#include "framework/WordArray.h"
+#include "framework/ByteView.h"
 #include "packetlist/PacketListHost.h"
 #include "packetlist/PacketListModel.h"
 #include "panes/CommandMenu.h"
@@ -103,13 +103,13 @@ void CPacterraView::OnClickList()
     const CPacketObj* packet = m_pModel->GetRecordAt(first.row());
     m_shownRow = first;
     ++m_nShowCount;
-    if (!packet || packet->GetData().IsEmpty()) {
+    if (!packet || packet->GetBytes().empty()) {
         // No bytes to show: nothing of the previous packet may stay beside this row.
         m_pFrame->ClearPacketTree();
         m_pFrame->ClearPacketOutput();
         return;
     }
-    m_pFrame->ShowPacket(packet->GetId(), packet->GetData(), GetDocument(),
+    m_pFrame->ShowPacket(packet->GetId(), packet->GetBytes(), GetDocument(),
                          m_pModel->GetRecordPosition(m_pModel->GetSourceRow(first.row())));
 }
 

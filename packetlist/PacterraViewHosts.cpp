@@ -58,11 +58,11 @@ public:
         const CPacketListModel& model = *m_view.m_pModel;
         return model.GetRecordPosition(model.GetSourceRow(m_view.GetSelectedRow()));
     }
-    std::vector<BYTE> GetSelectedBytes() const override
+    CByteView GetSelectedBytes() const override
     {
         const int row = m_view.GetSelectedRow();
         const CPacketObj* record = row >= 0 ? m_view.m_pModel->GetRecordAt(row) : nullptr;
-        return record ? record->GetData().ToBytes() : std::vector<BYTE>();
+        return record ? record->GetBytes() : CByteView();
     }
     const CStreamAnalysis* GetReadyStreamAnalysis() const override
     {

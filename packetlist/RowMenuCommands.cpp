@@ -110,7 +110,7 @@ CString CRowMenuCommands::GetRowConversationFilter(ConversationLevel level) cons
     const CPacketObj* record = GetSelectedRecord();
     if (!record)
         return {};
-    const std::vector<BYTE> bytes = record->GetData().ToBytes();
+    const CByteView bytes = record->GetBytes();
     const int length = static_cast<int>(bytes.size());
     const auto ends = FrameEnds(CFilterFrame(bytes.data(), length, record->GetId(), record->GetLength()), level);
     if (!ends)
@@ -139,9 +139,9 @@ CString CRowMenuCommands::GetRowSummaryText() const
 CString CRowMenuCommands::GetRowHexDump() const
 {
     const CPacketObj* record = GetSelectedRecord();
-    if (!record || record->GetData().IsEmpty())
+    if (!record || record->GetBytes().empty())
         return {};
-    const std::vector<BYTE> bytes = record->GetData().ToBytes();
+    const CByteView bytes = record->GetBytes();
     return CString(CHexCtrl::FormatDump(bytes.data(), static_cast<int>(bytes.size()), kCopyBytesPerLine));
 }
 
@@ -155,7 +155,7 @@ QMenu* CRowMenuCommands::CreateRowMenu(QWidget* parent)
     // Follow goes to whoever serves the Analyze commands, for a packet of that transport only.
     std::optional<CFrameLayout::Transport> transport;
     if (const CPacketObj* record = GetSelectedRecord()) {
-        const std::vector<BYTE> bytes = record->GetData().ToBytes();
+        const CByteView bytes = record->GetBytes();
         transport = CFrameLayout(CFrameReader(bytes.data(), static_cast<int>(bytes.size()))).GetTransport();
     }
     QMenu* follow = menu->addMenu(QStringLiteral("Follow"));

@@ -105,7 +105,7 @@ CFrameWnd* CExplorerTreeCtrl::GetReportFrame() const
 void CExplorerTreeCtrl::ClearPacket()
 {
     clear();
-    m_frame.RemoveAll();
+    m_frame.clear();
     m_analysis = {};
     m_position = -1;
 }
@@ -167,11 +167,10 @@ CString CExplorerTreeCtrl::GetSelectedValue() const
 CString CExplorerTreeCtrl::DescribeSelected(bool expression) const
 {
     const CFilterField* field = GetSelectedField();
-    if (!field || m_frame.IsEmpty())
+    if (!field || m_frame.empty())
         return {};
-    const std::vector<BYTE> bytes = m_frame.ToBytes();
-    const int length = static_cast<int>(bytes.size());
-    CFilterFrame frame(bytes.data(), length, 0, length);
+    const int length = static_cast<int>(m_frame.size());
+    CFilterFrame frame(m_frame.data(), length, 0, length);
     if (const CStreamAnalysis* analysis = m_analysis ? m_analysis() : nullptr;
         analysis && m_position >= 0 && m_position < analysis->GetFrameCount())
         frame.SetStreamAnalysis(analysis, m_position);

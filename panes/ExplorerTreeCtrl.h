@@ -5,7 +5,7 @@
 // field they stand for, which their context menu applies or copies.
 #include "framework/String.h"
 #include "framework/Types.h"
-#include "framework/WordArray.h"
+#include "framework/ByteView.h"
 #include "framework/ui/Gdi.h"
 #include "panes/ExplorerFields.h"
 
@@ -41,12 +41,12 @@ public:
     // The frame the tree reports to: the main frame of the pane, docked or floating.
     CFrameWnd* GetReportFrame() const;
 
-    // The frame the tree decodes, one element per byte: the selected field's range is read from it. The
+    // The frame the tree decodes, copied while it is on show: the selected field's range is read from it. The
     // stream fields read the analysis `analysis` gives (asked when needed, as it grows) at `position`.
     using AnalysisSource = std::function<const CStreamAnalysis*()>;
-    void SetFrame(const CWordArray& frame, AnalysisSource analysis = {}, int position = -1)
+    void SetFrame(CByteView frame, AnalysisSource analysis = {}, int position = -1)
     {
-        m_frame = frame;
+        m_frame.assign(frame.begin(), frame.end());
         m_analysis = std::move(analysis);
         m_position = position;
     }
@@ -79,7 +79,7 @@ private:
     COLORREF m_clrBk = RGB(255, 255, 255);
     COLORREF m_clrText = RGB(0, 0, 0);
     UINT m_nId = 0;
-    CWordArray m_frame;
+    std::vector<BYTE> m_frame;
     AnalysisSource m_analysis;
     int m_position = -1;
 };

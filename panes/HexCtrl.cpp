@@ -53,11 +53,11 @@ bool CHexCtrl::Create(const QRect& rect, QWidget* pParent, UINT nId, DWORD dwSty
     return true;
 }
 
-void CHexCtrl::SetData(const CWordArray& data)
+void CHexCtrl::SetData(CByteView data)
 {
-    if (data.IsEmpty())
+    if (data.empty())
         return;
-    m_bytes = data.ToBytes();
+    m_bytes.assign(data.begin(), data.end());
     m_nSelFirst = m_nSelLast = -1;
     viewport()->update();
 }

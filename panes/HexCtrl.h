@@ -3,7 +3,7 @@
 // characters), outlines one byte range in the hex column and scrolls vertically by lines. It knows
 // nothing of protocols: it gets a copy of the bytes and, separately, the range to outline.
 #include "framework/Types.h"
-#include "framework/WordArray.h"
+#include "framework/ByteView.h"
 #include "framework/ui/Gdi.h"
 #include "panes/HexLayout.h"
 
@@ -37,9 +37,9 @@ public:
     // (WS_VISIBLE, HCS_SCROLLMARGIN).
     bool Create(const QRect& rect, QWidget* pParent, UINT nId, DWORD dwStyle);
 
-    // Copies the low byte of every element, clears the selection and repaints; an empty array changes
-    // nothing at all. The top line stays; the next layout lowers it if the new data is shorter.
-    void SetData(const CWordArray& data);
+    // Keeps a copy of the bytes on show (the record's may not outlive the selection), clears the selection
+    // and repaints; no bytes change nothing at all. The top line stays; the next layout lowers it if the new data is shorter.
+    void SetData(CByteView data);
     // Drops the bytes; only the background shows.
     void ClearData();
     // Outlines bytes first..last (inclusive); -1 in either clears it. Never scrolls.

@@ -1,7 +1,7 @@
 #pragma once
 // CHexOutputWnd: the page of the "Packet Output" pane. It holds one hex output control, keeps it the
 // size of its own client area and forwards the data operations to it.
-#include "framework/WordArray.h"
+#include "framework/ByteView.h"
 #include "panes/HexCtrl.h"
 
 #include <QWidget>
@@ -13,7 +13,7 @@ public:
 
     explicit CHexOutputWnd(QWidget* parent = nullptr);
 
-    void SetData(const CWordArray& data) { m_wndHex.SetData(data); }
+    void SetData(CByteView data) { m_wndHex.SetData(data); }
     void ClearData() { m_wndHex.ClearData(); }
     void SetSelection(int nFirst, int nLast) { m_wndHex.SetSelection(nFirst, nLast); }
 

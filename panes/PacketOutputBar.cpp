@@ -21,7 +21,7 @@ int CPacketOutputBar::OnCreate()
     return 0;
 }
 
-void CPacketOutputBar::SetData(const CWordArray& data)
+void CPacketOutputBar::SetData(CByteView data)
 {
     m_wndOutput->SetData(data);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // CPacketOutputBar: the "Output" docking pane: a flat tab control whose only page is the hex output window.
-#include "framework/WordArray.h"
+#include "framework/ByteView.h"
 #include "widgets/ZQSizingControlBar.h"
 
 class CFlatTabCtrl;
@@ -13,7 +13,7 @@ public:
 
     int OnCreate() override;
 
-    void SetData(const CWordArray& data);
+    void SetData(CByteView data);
     void ClearData();
     void SetSelection(int nFirst, int nLast);
 

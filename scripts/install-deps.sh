@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing: with --run only what building and running the analyser
-# need (run.sh), otherwise also everything testing, fuzzing, benchmarking and packaging need (test.sh, CI).
+# need (run.sh), otherwise also everything testing, fuzzing, benchmarking and packaging need (test.sh, CI);
+# with --bench also the peers the benchmarks measure beside our own programs (CI runs no benchmarks).
 set -euo pipefail
 
 # Building the programs and running them: compiler, Qt, the capture library, the fonts printing measures
@@ -20,11 +21,15 @@ test_packages=(
   poppler-utils imagemagick
   patchelf dpkg-dev
 )
+bench_packages=(
+  tshark
+)
 
 case "${1:-}" in
   --run) packages=("${run_packages[@]}") ;;
   "") packages=("${run_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: $0 [--run]" >&2; exit 2 ;;
+  --bench) packages=("${run_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}") ;;
+  *) echo "usage: $0 [--run|--bench]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -42,7 +42,7 @@ bool CAnalyzeCommands::CanFollow(StreamProtocol protocol) const
     if (m_host->GetReadyStreamAnalysis())
         return GetSelectedStream(protocol).has_value();
     // Meanwhile the packet's own headers say whether it will have a stream.
-    const std::vector<BYTE> bytes = m_host->GetSelectedBytes();
+    const CByteView bytes = m_host->GetSelectedBytes();
     if (bytes.empty())
         return false;
     const auto header = LocateTransport(CFrameReader(bytes.data(), static_cast<int>(bytes.size())));

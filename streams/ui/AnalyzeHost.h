@@ -1,10 +1,9 @@
 #pragma once
 // IAnalyzeHost: what the Analyze commands ask of the analyser: the selected packet, the document's stream
 // analysis and its records, applying a display filter and selecting a record in the list.
+#include "framework/ByteView.h"
 #include "framework/String.h"
 #include "framework/Types.h"
-
-#include <vector>
 
 class CStreamAnalysis;
 class IFrameSource;
@@ -15,9 +14,10 @@ public:
     virtual ~IAnalyzeHost() = default;
 
     virtual int GetRecordCount() const = 0;
-    // The selected packet's position among the records, and its bytes; -1 and none when no packet is selected.
+    // The selected packet's position among the records, and its bytes (valid while the record is); -1 and none
+    // when no packet is selected.
     virtual int GetSelectedPosition() const = 0;
-    virtual std::vector<BYTE> GetSelectedBytes() const = 0;
+    virtual CByteView GetSelectedBytes() const = 0;
     // The document's stream analysis once its pass is done; null while one runs.
     virtual const CStreamAnalysis* GetReadyStreamAnalysis() const = 0;
     // True while a stream pass runs, with the records it read of how many.

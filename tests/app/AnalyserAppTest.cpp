@@ -265,9 +265,8 @@ TEST_F(AnalyserApp, LiveCaptureOnLoopbackFromStartToRows)
     auto ours = [&] {
         int n = 0;
         for (const CObject* object : *Doc()->GetPacketList()) {
-            CWordArray words;
-            static_cast<const CPacketObj*>(object)->CopyData(&words);
-            n += sender.SequenceOf(words.ToBytes()) >= 0;
+            const CByteView bytes = static_cast<const CPacketObj*>(object)->GetBytes();
+            n += sender.SequenceOf({bytes.begin(), bytes.end()}) >= 0;
         }
         return n;
     };
@@ -323,9 +322,8 @@ TEST_F(AnalyserApp, FollowingATransferCapturedFromTheWindowGivesTheBytesSentEach
     CLoopbackSender prober;
     const auto probed = [&] {
         for (const CObject* object : *Doc()->GetPacketList()) {
-            CWordArray words;
-            static_cast<const CPacketObj*>(object)->CopyData(&words);
-            if (prober.SequenceOf(words.ToBytes()) >= 0)
+            const CByteView bytes = static_cast<const CPacketObj*>(object)->GetBytes();
+            if (prober.SequenceOf({bytes.begin(), bytes.end()}) >= 0)
                 return true;
         }
         return false;
@@ -348,9 +346,7 @@ TEST_F(AnalyserApp, FollowingATransferCapturedFromTheWindowGivesTheBytesSentEach
         first = -1;
         int position = 0;
         for (const CObject* object : *Doc()->GetPacketList()) {
-            CWordArray words;
-            static_cast<const CPacketObj*>(object)->CopyData(&words);
-            const std::vector<BYTE> bytes = words.ToBytes();
+            const CByteView bytes = static_cast<const CPacketObj*>(object)->GetBytes();
             const auto header = LocateTransport(CFrameReader(bytes.data(), static_cast<int>(bytes.size())));
             const bool our = header && (header->srcPort == transfer.port || header->dstPort == transfer.port);
             if (our && header->protocol == 6) {

@@ -88,7 +88,7 @@ TEST(CaptureFileTest, LoadedFileStoresTheSameBytes)
     EXPECT_EQ(sixth->GetId(), 6);
     EXPECT_EQ(sixth->GetLength(), 70000);
     EXPECT_EQ(sixth->GetTime(), "01:02:03,123456 ");
-    EXPECT_EQ(sixth->GetData().GetSize(), 70000);
+    EXPECT_EQ(sixth->GetBytes().size(), 70000u);
 }
 
 TEST(CaptureFileTest, ExtraBytesAfterTheLastRecordAreIgnored)

@@ -87,10 +87,7 @@ std::vector<Frame> ReadWithLibrary(const QString& path, std::string* error = nul
 
 std::vector<BYTE> BytesOf(const CPacketObj& packet)
 {
-    std::vector<BYTE> bytes;
-    for (int i = 0; i < packet.GetData().GetSize(); ++i)
-        bytes.push_back(static_cast<BYTE>(packet.GetData()[i]));
-    return bytes;
+    return {packet.GetBytes().begin(), packet.GetBytes().end()};
 }
 
 std::vector<const CPacketObj*> Records(const CPacterraDoc& doc)

@@ -29,6 +29,7 @@
 #include "stats/ui/StatsTableModel.h"
 #include "stats/ui/StatsWindow.h"
 
+#include <algorithm>
 #include <QComboBox>
 #include <QDir>
 #include <QApplication>
@@ -381,10 +382,9 @@ TEST_F(DisplayFilterWindow, ExportWritesTheDisplayedPacketsAndSaveEveryPacket)
     for (const CObject* object : *back.GetPacketList()) {
         const auto* record = static_cast<const CPacketObj*>(object);
         numbers.push_back(record->GetId());
-        CWordArray expected;
-        expected.AppendBytes(FrameFor(record->GetId()).data(), static_cast<int>(FrameFor(record->GetId()).size()));
-        EXPECT_EQ(record->GetData(), expected) << record->GetId();
-        EXPECT_EQ(record->GetLength(), expected.GetSize());
+        const auto expected = FrameFor(record->GetId());
+        EXPECT_TRUE(std::ranges::equal(record->GetBytes(), expected)) << record->GetId();
+        EXPECT_EQ(record->GetLength(), static_cast<int>(expected.size()));
     }
     EXPECT_EQ(numbers, std::vector<int>({1, 2, 5, 8}));
     // In the format of the filter chosen, with the same bytes and times of day.
@@ -397,7 +397,7 @@ TEST_F(DisplayFilterWindow, ExportWritesTheDisplayedPacketsAndSaveEveryPacket)
     for (int i = 0; i < ng.GetPacketList()->GetCount(); ++i) {
         const auto* copy = static_cast<const CPacketObj*>(ng.GetPacketList()->GetAtIndex(i));
         const auto* first = static_cast<const CPacketObj*>(back.GetPacketList()->GetAtIndex(i));
-        EXPECT_EQ(copy->GetData(), first->GetData());
+        EXPECT_TRUE(std::ranges::equal(copy->GetBytes(), first->GetBytes()));
         EXPECT_EQ(copy->GetTime(), first->GetTime());
     }
     // A typed extension of ours decides over the filter.

@@ -156,7 +156,7 @@ TEST_F(Inspection, ClickBelowTheRowsAndMissingPacketsChangeNothing)
     EXPECT_EQ(TopText(), QStringLiteral("Packet Number:3"));
     EXPECT_EQ(HexBytes(), frames[2]);
     // A packet the document does not hold: an empty array leaves both panes as they were.
-    Frame()->ShowPacket(99, CWordArray());
+    Frame()->ShowPacket(99, CByteView());
     EXPECT_EQ(TopText(), QStringLiteral("Packet Number:3"));
     EXPECT_EQ(HexBytes(), frames[2]);
 }

@@ -34,7 +34,7 @@ public:
 };
 }
 
-TEST(CPacterraDocTest, GetPacketDataLooksUpByNumberFromTheHead)
+TEST(CPacterraDocTest, FindPacketLooksUpByNumberFromTheHead)
 {
     CPacterraDoc doc;
     const BYTE first[] = {1, 2, 3};
@@ -44,16 +44,12 @@ TEST(CPacterraDocTest, GetPacketDataLooksUpByNumberFromTheHead)
     EXPECT_TRUE(doc.IsModified());
     doc.AddPacket(5, second, 1, kTime13);
 
-    CWordArray target;
-    ASSERT_TRUE(doc.GetPacketData(5, &target));
-    ASSERT_EQ(target.GetSize(), 3);
-    EXPECT_EQ(target[2], 3);
+    const CPacketObj* found = doc.FindPacket(5);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(std::vector<BYTE>(found->GetBytes().begin(), found->GetBytes().end()), std::vector<BYTE>({1, 2, 3}));
 
-    for (int number : {0, -1, 6, 1000}) {
-        CWordArray untouched;
-        EXPECT_FALSE(doc.GetPacketData(number, &untouched)) << number;
-        EXPECT_EQ(untouched.GetSize(), 0) << number;
-    }
+    for (int number : {0, -1, 6, 1000})
+        EXPECT_EQ(doc.FindPacket(number), nullptr) << number;
 }
 
 // The index answers as the walk from the head does, after appending, after loading and after removal, for
@@ -62,6 +58,7 @@ TEST(CPacterraDocTest, LookupByNumberFindsTheFirstRecordFromTheHead)
 {
     const std::vector<std::vector<int>> sequences = {
         {1, 2, 3, 4},
+        {1, 2, 3, 3, 4, 2, 6, 5},
         {5, 1, 2, 3, 4, 5, 5, -1, 0, 2147483647, 1, -1, 7, 6, 7, 9},
         {-1, 0, 2147483647, 1, 1},
     };
@@ -83,19 +80,15 @@ TEST(CPacterraDocTest, LookupByNumberFindsTheFirstRecordFromTheHead)
             for (int number : asked) {
                 const auto first = std::find(numbers.begin(), numbers.end(), number);
                 const CPacketObj* found = d->FindPacket(number);
-                CWordArray data;
-                const bool has = d->GetPacketData(number, &data);
                 if (first == numbers.end()) {
                     EXPECT_EQ(found, nullptr) << number;
-                    EXPECT_FALSE(has) << number;
                     continue;
                 }
                 const int position = static_cast<int>(first - numbers.begin());
                 EXPECT_EQ(found, d->GetPacketList()->GetAtIndex(position)) << number;
-                CWordArray expected;
-                expected.AppendBytes(patternFrame(12, position).data(), 12);
-                EXPECT_TRUE(has) << number;
-                EXPECT_EQ(data, expected) << number;
+                ASSERT_NE(found, nullptr) << number;
+                EXPECT_EQ(std::vector<BYTE>(found->GetBytes().begin(), found->GetBytes().end()),
+                          patternFrame(12, position)) << number;
             }
         }
         loaded.SetModifiedFlag(false);

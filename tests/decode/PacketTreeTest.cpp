@@ -2,7 +2,6 @@
 #include "TreeListing.h"
 #include "decode/FrameFieldLengths.h"
 #include "decode/PacketTreeBuilder.h"
-#include "framework/WordArray.h"
 
 #include <gtest/gtest.h>
 
@@ -266,14 +265,12 @@ TEST(BuildPacketTreeTest, EmptyFrameKeepsTheTreeAndANewFrameReplacesIt)
     const auto tcp = FrameBuilder::Tcp().withPayload(5).build();
     ASSERT_TRUE(BuildPacketTree(1, tcp.data(), static_cast<int>(tcp.size()), tree));
     const std::string before = treeListing(tree);
-    EXPECT_FALSE(BuildPacketTree(2, CWordArray(), tree));
+    EXPECT_FALSE(BuildPacketTree(2, CByteView(), tree));
     EXPECT_FALSE(BuildPacketTree(2, nullptr, 10, tree));
     EXPECT_EQ(treeListing(tree), before);
 
     const auto arp = FrameBuilder::Arp().build();
-    CWordArray words;
-    words.AppendBytes(arp.data(), static_cast<int>(arp.size()));
-    ASSERT_TRUE(BuildPacketTree(2, words, tree));
+    ASSERT_TRUE(BuildPacketTree(2, CByteView(arp), tree));
     EXPECT_EQ(treeListing(tree), treeListing(treeOf(arp, 2)));
     EXPECT_FALSE(hasItem(tree, "TCP Header"));
     EXPECT_EQ(tree.m_nTransport, CPacketTree::kNone);

@@ -1,6 +1,5 @@
 #include "FrameBuilder.h"
 #include "decode/RowTexts.h"
-#include "framework/WordArray.h"
 
 #include <gtest/gtest.h>
 
@@ -145,17 +144,3 @@ TEST(CRowTextsTest, ShortFramesLeaveMissingColumnsEmpty)
     expectRow(cut6(66), {kSrc, kDst, "IPv6-TCP", "2001:db8::10/1025", "2001:db8:0:1::1/80"}, "v6 66");
 }
 
-TEST(CRowTextsTest, WordsGiveTheSameRowAsBytes)
-{
-    const auto frame = FrameBuilder::Udp().withPorts(53, 53).build();
-    CWordArray words;
-    words.AppendBytes(frame.data(), static_cast<int>(frame.size()));
-    // Only the low byte of an element is a frame byte.
-    words.SetAt(0, static_cast<WORD>(0xAB00 | words[0]));
-    const CRowTexts fromWords = CRowTexts::FromWords(words);
-    const CRowTexts fromBytes = CRowTexts::FromBytes(frame.data(), static_cast<int>(frame.size()));
-    for (int column = 3; column <= 7; ++column)
-        EXPECT_EQ(fromWords.GetColumn(column), fromBytes.GetColumn(column)) << column;
-    EXPECT_EQ(CRowTexts::FromWords(CWordArray()).GetColumn(5), "");
-    EXPECT_EQ(fromBytes.GetColumn(2), "");
-}

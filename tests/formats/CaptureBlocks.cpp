@@ -1,5 +1,10 @@
 #include "CaptureBlocks.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <unistd.h>
+
 #include <cerrno>
 #include <algorithm>
 #include <cstdio>
@@ -118,4 +123,42 @@ CCaptureFileReader::CResult ReadBytes(const std::string& bytes, std::vector<Read
         if (frames)
             frames->push_back({frame.time, frame.length, std::vector<std::uint8_t>(frame.data, frame.data + frame.captured)});
     });
+}
+
+TempCaptureFile::TempCaptureFile(const std::string& bytes)
+{
+    char name[] = "/tmp/pacterra-capture-XXXXXX";
+    const int fd = mkstemp(name);
+    m_path = name;
+    if (fd < 0)
+        return;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const ssize_t n = write(fd, bytes.data() + at, bytes.size() - at);
+        if (n <= 0)
+            break;
+        at += static_cast<std::size_t>(n);
+    }
+    close(fd);
+}
+
+TempCaptureFile::~TempCaptureFile()
+{
+    unlink(m_path.c_str());
+}
+
+CCaptureScanner::CResult IndexBytes(const std::string& bytes, std::vector<ReadFrame>* frames)
+{
+    const TempCaptureFile temp(bytes);
+    CCaptureScanner::CResult result;
+    const auto file = CIndexedCaptureFile::Open(temp.path(), result);
+    if (!file || !frames)
+        return result;
+    CIndexedCaptureFile::CReader reader(*file);
+    for (int i = 0; i < file->GetFrameCount(); ++i) {
+        CString error;
+        const CByteView view = reader.Read(i, error);
+        EXPECT_TRUE(error.IsEmpty()) << error.str();
+        frames->push_back({file->GetEntry(i).GetTime(), file->GetEntry(i).length, {view.begin(), view.end()}});
+    }
+    return result;
 }

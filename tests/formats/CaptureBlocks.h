@@ -3,6 +3,7 @@
 // kind of packet block, and a sink that keeps what a writer writes in memory.
 #include "formats/CaptureFileReader.h"
 #include "formats/CaptureWriter.h"
+#include "formats/IndexedCaptureFile.h"
 
 #include <cstdint>
 #include <string>
@@ -60,3 +61,17 @@ struct ReadFrame {
 
 // Reads bytes held in memory with the library's reader.
 CCaptureFileReader::CResult ReadBytes(const std::string& bytes, std::vector<ReadFrame>* frames = nullptr);
+
+// A file of its own holding `bytes`, removed with this object.
+class TempCaptureFile {
+public:
+    explicit TempCaptureFile(const std::string& bytes);
+    ~TempCaptureFile();
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+// Indexes bytes held in memory through a file and reads every frame back through the index.
+CCaptureScanner::CResult IndexBytes(const std::string& bytes, std::vector<ReadFrame>* frames = nullptr);

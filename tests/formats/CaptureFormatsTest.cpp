@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -128,7 +133,8 @@ TEST(CaptureFormats, WrittenFilesReadBackFrameForFrame)
 }
 
 // Files of other writers: swapped byte order, both pcap resolutions, and pcapng with several sections and
-// interfaces, a microsecond interface, simple and obsolete packet blocks.
+// interfaces, a microsecond interface, simple and obsolete packet blocks. The library's reader and our index
+// read the same frames.
 TEST(CaptureFormats, ReadsEveryVariantOfBothFormats)
 {
     const std::vector<std::uint8_t> a = FrameBuilder::Arp().build();
@@ -166,6 +172,10 @@ TEST(CaptureFormats, ReadsEveryVariantOfBothFormats)
         const auto result = ReadBytes(c.bytes, &read);
         EXPECT_EQ(result.outcome, CCaptureFileReader::Complete) << result.reason.str();
         EXPECT_EQ(read, c.frames);
+        std::vector<ReadFrame> indexed;
+        const auto index = IndexBytes(c.bytes, &indexed);
+        EXPECT_EQ(index.outcome, CCaptureScanner::Complete) << index.reason.str();
+        EXPECT_EQ(indexed, c.frames);
     }
 }
 
@@ -214,6 +224,13 @@ TEST(CaptureFormats, FaultsKeepTheFramesBeforeThemAndRefusalsNameTheReason)
         EXPECT_EQ(static_cast<int>(read.size()), c.frames);
         EXPECT_EQ(result.reason.str().rfind(c.reason, 0), 0u) << result.reason.str();
         EXPECT_FALSE(result.reason.IsEmpty());
+        // The index keeps the same frames and says why in words of its own.
+        std::vector<ReadFrame> indexed;
+        const auto index = IndexBytes(c.bytes, &indexed);
+        const CCaptureScanner::Outcome same[] = {CCaptureScanner::Complete, CCaptureScanner::Cut, CCaptureScanner::Refused};
+        EXPECT_EQ(index.outcome, same[c.outcome]) << index.reason.str();
+        EXPECT_EQ(indexed, read);
+        EXPECT_FALSE(index.reason.IsEmpty());
     }
 }
 
@@ -246,4 +263,97 @@ TEST(CaptureFormats, AFailedWriteLeavesWholeRecordsOnly)
             EXPECT_EQ(sink.m_bytes.size(), writer->GetWritten());
         }
     }
+}
+
+// While the index is open, another program cuts the file short, writes over a record or deletes the file:
+// the frames still there read as before, the others say why they cannot be read.
+TEST(IndexedCaptureFile, FramesChangedUnderneathSayWhyAndOthersStillRead)
+{
+    const std::vector<ReadFrame> frames = SampleFrames();
+    for (const CCaptureFormat format : {CCaptureFormat::Pcap, CCaptureFormat::Pcapng}) {
+        const std::string bytes = Write(format, frames, true);
+        const TempCaptureFile temp(bytes);
+        CCaptureScanner::CResult result;
+        const auto file = CIndexedCaptureFile::Open(temp.path(), result);
+        ASSERT_TRUE(file);
+        ASSERT_EQ(file->GetFrameCount(), 3);
+        CIndexedCaptureFile::CReader reader(*file);
+        CString error;
+        ASSERT_EQ(reader.Read(2, error).size(), 40u); // now in the reader's cache
+
+        // Another program writes over the second frame's lengths, then cuts the last frame off.
+        const int fd = open(temp.path().c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        const std::uint32_t other = 7;
+        ASSERT_EQ(pwrite(fd, &other, 4, static_cast<off_t>(file->GetEntry(1).offset - 4)), 4);
+        ASSERT_EQ(ftruncate(fd, static_cast<off_t>(file->GetEntry(2).offset + 10)), 0);
+        close(fd);
+        unlink(temp.path().c_str());
+
+        // A reader that starts afresh sees the file as it is now.
+        CIndexedCaptureFile::CReader fresh(*file);
+        const CByteView first = fresh.Read(0, error);
+        EXPECT_TRUE(error.IsEmpty()) << error.str();
+        EXPECT_TRUE(std::ranges::equal(first, frames[0].bytes));
+        EXPECT_TRUE(fresh.Read(1, error).empty());
+        EXPECT_EQ(error, "frame 2 can no longer be read: the file was changed after it was opened");
+        error.Empty();
+        EXPECT_TRUE(fresh.Read(2, error).empty());
+        EXPECT_EQ(error, "frame 3 can no longer be read: the file was cut short after it was opened");
+    }
+}
+
+// A file past 4 GB (sparse: two skipped blocks of almost 4 GB of nothing each) with a second section after it.
+TEST(IndexedCaptureFile, FramesPastFourGigabytesAndInALaterSection)
+{
+    const std::vector<std::uint8_t> a = FrameBuilder::Arp().build();
+    const std::vector<std::uint8_t> b = FrameBuilder::Udp().withPayload(9).build();
+    const std::string head = CaptureBlocks().section().interface(1).enhanced(0, 1000001, a).str();
+    const std::string tail = CaptureBlocks(true).section().interface(1, 0, 9).enhanced(0, 5000000007, b).str();
+    constexpr std::uint32_t kSkipped = 0xFFFFFF00; // a block of a type nobody reads
+    const TempCaptureFile temp(head);
+    const int fd = open(temp.path().c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    const std::uint32_t block[2] = {0x40000BAD, kSkipped};
+    bool written = true;
+    std::uint64_t tailAt = head.size();
+    for (int i = 0; i < 2; ++i) {
+        written = written && pwrite(fd, block, 8, static_cast<off_t>(tailAt)) == 8
+                  && pwrite(fd, &kSkipped, 4, static_cast<off_t>(tailAt + kSkipped - 4)) == 4;
+        tailAt += kSkipped;
+    }
+    written = written && pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(tailAt)) == static_cast<ssize_t>(tail.size());
+    close(fd);
+    if (!written)
+        GTEST_SKIP() << "this file system holds no sparse file of 4 GB";
+
+    CCaptureScanner::CResult result;
+    const auto file = CIndexedCaptureFile::Open(temp.path(), result);
+    ASSERT_TRUE(file) << result.reason.str();
+    EXPECT_EQ(result.outcome, CCaptureScanner::Complete) << result.reason.str();
+    ASSERT_EQ(file->GetFrameCount(), 2);
+    EXPECT_GT(file->GetEntry(1).offset, std::uint64_t{1} << 32);
+    EXPECT_EQ(file->GetEntry(1).interface, 1);
+    EXPECT_EQ(file->GetEntry(1).GetTime(), (CTimeStamp{5, 7}));
+    CIndexedCaptureFile::CReader reader(*file);
+    CString error;
+    EXPECT_TRUE(std::ranges::equal(reader.Read(1, error), b)) << error.str();
+    EXPECT_TRUE(std::ranges::equal(reader.Read(0, error), a)) << error.str();
+}
+
+// Only regular files are indexed: a FIFO would block the open, a directory holds no capture.
+TEST(IndexedCaptureFile, RefusesWhatIsNotARegularFile)
+{
+    char dir[] = "/tmp/pacterra-fifo-XXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    const std::string fifo = std::string(dir) + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string(dir), std::string(dir) + "/missing"}) {
+        CCaptureScanner::CResult result;
+        EXPECT_FALSE(CIndexedCaptureFile::Open(path, result)) << path;
+        EXPECT_EQ(result.outcome, CCaptureScanner::Refused) << path;
+        EXPECT_FALSE(result.reason.IsEmpty()) << path;
+    }
+    unlink(fifo.c_str());
+    rmdir(dir);
 }

@@ -4,6 +4,7 @@
 #include "app/PacterraDoc.h"
 #include "framework/MessageBox.h"
 
+#include <algorithm>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -47,16 +48,15 @@ bool SameRecords(const CPacterraDoc& a, const CPacterraDoc& b)
         const auto* p = static_cast<const CPacketObj*>(x.GetNext(px));
         const auto* q = static_cast<const CPacketObj*>(y.GetNext(py));
         if (p->GetId() != q->GetId() || p->GetLength() != q->GetLength() || !p->GetTimeStamp()
-            || p->GetData().GetSize() != q->GetData().GetSize())
+            || p->GetBytes().size() != q->GetBytes().size())
             return false;
         // Times that nanoseconds in 64 bits can hold come back exactly (the library can give others, from
         // an interface's time offset or a coarse resolution).
         const std::int64_t seconds = p->GetTimeStamp()->seconds;
         if (seconds >= 0 && seconds < 18000000000 && (p->GetTime() != q->GetTime() || p->GetTimeStamp() != q->GetTimeStamp()))
             return false;
-        for (int i = 0; i < p->GetData().GetSize(); ++i)
-            if (p->GetData()[i] != q->GetData()[i])
-                return false;
+        if (!std::ranges::equal(p->GetBytes(), q->GetBytes()))
+            return false;
     }
     return true;
 }

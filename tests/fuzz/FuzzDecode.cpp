@@ -12,7 +12,6 @@
 #include "decode/PacketTreeBuilder.h"
 #include "decode/RowTexts.h"
 #include "decode/TextBuilder.h"
-#include "framework/WordArray.h"
 
 #include <arpa/inet.h>
 
@@ -49,11 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         check(n >= 38);
 
     const CRowTexts row = CRowTexts::FromBytes(frame.data(), n);
-    CWordArray words;
-    words.AppendBytes(frame.data(), n);
-    const CRowTexts again = CRowTexts::FromWords(words);
-    for (int column = 3; column <= 7; ++column)
-        check(row.GetColumn(column) == again.GetColumn(column));
 
     // The tag EtherTypes make a tagged row, whatever follows them.
     if (n >= 14 && ((frame[12] == 0x81 && frame[13] == 0x00) || (frame[12] == 0x88 && frame[13] == 0xA8)))

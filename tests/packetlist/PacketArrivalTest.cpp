@@ -122,7 +122,7 @@ TEST(PacketArrival, CutFrameKeepsItsWireLengthAndOnlyTheCapturedBytes)
     ASSERT_EQ(fx.Feed(frame, 70000), CPacketArrival::Captured);
     const auto* packet = static_cast<const CPacketObj*>(fx.doc.GetPacketList()->GetTail());
     EXPECT_EQ(packet->GetLength(), 70000);
-    EXPECT_EQ(packet->GetData().GetSize(), static_cast<int>(frame.size()));
+    EXPECT_EQ(packet->GetBytes().size(), frame.size());
     EXPECT_EQ(fx.arrival.GetBufferBytes(), 70000);
 }
 

@@ -20,13 +20,6 @@
 #include <memory>
 
 namespace {
-CWordArray Words(const std::vector<BYTE>& bytes)
-{
-    CWordArray words;
-    words.AppendBytes(bytes.data(), static_cast<int>(bytes.size()));
-    return words;
-}
-
 // A 60-byte frame (ARP, padded) and a full-size 1514-byte TCP frame.
 std::vector<BYTE> Frame60()
 {
@@ -93,7 +86,7 @@ TEST_F(HexCtrlTest, ContainerCreatesTheControlAndKeepsItsSize)
     wnd->resize(320, 150);
     EXPECT_EQ(hex.geometry(), QRect(0, 0, 320, 150));
 
-    wnd->SetData(Words(Frame60()));
+    wnd->SetData(CByteView(Frame60()));
     EXPECT_EQ(hex.GetLength(), 60);
     wnd->SetSelection(3, 9);
     EXPECT_EQ(hex.GetSelectionFirst(), 3);
@@ -128,7 +121,7 @@ TEST_F(HexCtrlTest, OutputBkFromTheProfileIsReadAtConstruction)
 TEST_F(HexCtrlTest, ColumnsArePaintedInTheirColours)
 {
     auto wnd = MakeOutput();
-    wnd->SetData(Words(Frame60()));
+    wnd->SetData(CByteView(Frame60()));
     const QImage image = Settle(*wnd);
     const CHexLayout& lay = wnd->GetHexCtrl().GetLayout();
     ASSERT_EQ(lay.totalLines, (60 + lay.bytesPerLine - 1) / lay.bytesPerLine);
@@ -150,7 +143,7 @@ TEST_F(HexCtrlTest, ColumnsArePaintedInTheirColours)
 TEST_F(HexCtrlTest, SelectionIsOutlinedInTheHexColumnOnly)
 {
     auto wnd = MakeOutput();
-    wnd->SetData(Words(Frame60()));
+    wnd->SetData(CByteView(Frame60()));
     wnd->SetSelection(14, 33);
     const QImage image = Settle(*wnd);
     const CHexLayout& lay = wnd->GetHexCtrl().GetLayout();
@@ -158,7 +151,7 @@ TEST_F(HexCtrlTest, SelectionIsOutlinedInTheHexColumnOnly)
     EXPECT_GT(CountPixels(image, qRgb(255, 0, 0), image.rect()), 0);
     EXPECT_EQ(CountPixels(image, qRgb(255, 255, 0), lay.ColumnRect(CHexLayout::TextColumn, 1)), 0);
     // A new packet clears the selection.
-    wnd->SetData(Words(Frame60()));
+    wnd->SetData(CByteView(Frame60()));
     EXPECT_EQ(wnd->GetHexCtrl().GetSelectionFirst(), -1);
     EXPECT_EQ(CountPixels(Settle(*wnd), qRgb(255, 0, 0), image.rect()), 0);
 }
@@ -167,7 +160,7 @@ TEST_F(HexCtrlTest, RangeOutsideTheVisibleLinesDrawsNothingAndDoesNotScroll)
 {
     auto wnd = MakeOutput();
     CHexCtrl& hex = wnd->GetHexCtrl();
-    wnd->SetData(Words(Frame1514()));
+    wnd->SetData(CByteView(Frame1514()));
     Settle(*wnd);
     hex.SetTopLine(10);
     const int B = hex.GetLayout().bytesPerLine;
@@ -186,30 +179,23 @@ TEST_F(HexCtrlTest, EmptySetDataKeepsBytesSelectionAndTopLine)
     auto wnd = MakeOutput();
     CHexCtrl& hex = wnd->GetHexCtrl();
     const std::vector<BYTE> frame = Frame1514();
-    wnd->SetData(Words(frame));
+    wnd->SetData(CByteView(frame));
     Settle(*wnd);
     hex.SetTopLine(7);
     wnd->SetSelection(200, 260);
-    wnd->SetData(CWordArray());
+    wnd->SetData(CByteView());
     Settle(*wnd);
     EXPECT_EQ(hex.GetBytes(), frame);
     EXPECT_EQ(hex.GetSelectionFirst(), 200);
     EXPECT_EQ(hex.GetSelectionLast(), 260);
     EXPECT_EQ(hex.GetTopLine(), 7);
-
-    // Only the low byte of each element is taken.
-    CWordArray wide;
-    wide.Add(0x1241);
-    wide.Add(0xFF42);
-    wnd->SetData(wide);
-    EXPECT_EQ(hex.GetBytes(), (std::vector<BYTE>{0x41, 0x42}));
 }
 
 TEST_F(HexCtrlTest, ClearDataLeavesOnlyTheBackground)
 {
     auto wnd = MakeOutput();
     CHexCtrl& hex = wnd->GetHexCtrl();
-    wnd->SetData(Words(Frame1514()));
+    wnd->SetData(CByteView(Frame1514()));
     Settle(*wnd);
     EXPECT_TRUE(hex.verticalScrollBar()->isVisible());
     wnd->ClearData();
@@ -226,7 +212,7 @@ TEST_F(HexCtrlTest, LineAndPageScrollingStopsAtTheLimits)
 {
     auto wnd = MakeOutput();
     CHexCtrl& hex = wnd->GetHexCtrl();
-    wnd->SetData(Words(Frame1514()));
+    wnd->SetData(CByteView(Frame1514()));
     Settle(*wnd);
     const CHexLayout& lay = hex.GetLayout();
     ASSERT_GT(lay.maxTopLine, 2);
@@ -273,7 +259,7 @@ TEST_F(HexCtrlTest, WithoutTheStyleBitThereIsNoMarginAndNoScrolling)
     CHexCtrl hex;
     hex.Create(QRect(0, 0, 400, 100), &parent, 7, 0x10000000);
     parent.show();
-    hex.SetData(Words(Frame1514()));
+    hex.SetData(CByteView(Frame1514()));
     hex.grab();
     QCoreApplication::processEvents();
     EXPECT_EQ(hex.GetLayout().textArea, hex.viewport()->rect());
@@ -288,11 +274,11 @@ TEST_F(HexCtrlTest, ShorterDataLowersTheTopLineAtTheNextPaint)
 {
     auto wnd = MakeOutput();
     CHexCtrl& hex = wnd->GetHexCtrl();
-    wnd->SetData(Words(Frame1514()));
+    wnd->SetData(CByteView(Frame1514()));
     Settle(*wnd);
     hex.SetTopLine(hex.GetLayout().maxTopLine);
     ASSERT_GT(hex.GetTopLine(), 0);
-    wnd->SetData(Words(Frame60()));
+    wnd->SetData(CByteView(Frame60()));
     const QImage image = Settle(*wnd);
     EXPECT_EQ(hex.GetTopLine(), 0);
     EXPECT_FALSE(hex.verticalScrollBar()->isVisible());
@@ -312,7 +298,7 @@ TEST_F(HexCtrlTest, SettledControlStaysQuiet)
         }
     } counter;
     auto wnd = MakeOutput();
-    wnd->SetData(Words(Frame1514()));
+    wnd->SetData(CByteView(Frame1514()));
     Settle(*wnd);
     QTest::qWait(50);
     wnd->GetHexCtrl().viewport()->installEventFilter(&counter);
@@ -331,12 +317,12 @@ TEST_F(HexCtrlTest, Gallery)
         EXPECT_TRUE(image.save(QStringLiteral(PACTERRA_GALLERY_DIR "/%1.png").arg(QLatin1String(name)))) << name;
     };
     auto small = MakeOutput(QSize(640, 140));
-    small->SetData(Words(Frame60()));
+    small->SetData(CByteView(Frame60()));
     small->SetSelection(14, 33);
     save(*small, "hex-60");
 
     auto large = MakeOutput(QSize(640, 300));
-    large->SetData(Words(Frame1514()));
+    large->SetData(CByteView(Frame1514()));
     large->SetSelection(14, 53);
     save(*large, "hex-1514");
     large->GetHexCtrl().SetTopLine(1);
@@ -345,7 +331,7 @@ TEST_F(HexCtrlTest, Gallery)
     save(*large, "hex-1514-end");
 
     auto narrow = MakeOutput(QSize(300, 160));
-    narrow->SetData(Words(Frame60()));
+    narrow->SetData(CByteView(Frame60()));
     narrow->SetSelection(6, 11);
     save(*narrow, "hex-60-narrow");
     EXPECT_EQ(large->GetHexCtrl().GetLength(), 1514);
@@ -356,7 +342,7 @@ TEST_F(HexCtrlTest, Gallery)
     auto* page = new CHexOutputWnd;
     pane.AddTab(page, "Packet Output");
     pane.show();
-    page->SetData(Words(Frame1514()));
+    page->SetData(CByteView(Frame1514()));
     page->SetSelection(34, 53);
     Settle(*page);
     EXPECT_EQ(page->GetHexCtrl().size(), QSize(pane.GetPageArea().width() - 1, pane.GetPageArea().height()));

@@ -1,6 +1,7 @@
 // Every pass selects the frames the packet list selects: stream-field and plain expressions through the list,
 // the Statistics pass (stepped frame by frame) and each Statistics window with "Limit to display filter", the
-// I/O graph (as its scope and as a line) and `pacterra-dump --stats io`.
+// I/O graph (as its scope and as a line), and `pacterra-dump --stats io` and its list over the document and
+// over a pcap file read record by record.
 #include "Conversation.h"
 
 #include "FrameBuilder.h"
@@ -99,6 +100,8 @@ protected:
                                              FormatTimeText(time.seconds, time.nanoseconds / 1000)));
         }
         ASSERT_TRUE(m_host.doc.OnSaveDocument(m_cap));
+        // pacterra-dump reads a pcap file record by record, past the document: its passes must agree too.
+        ASSERT_TRUE(m_host.doc.OnSaveDocumentAs(m_pcap, ".pcap"));
     }
 
     // As the packet list judges its rows: each record with the document's stream analysis when the expression
@@ -139,12 +142,12 @@ protected:
         return positions;
     }
 
-    // The 1 ms intervals --stats io counts frames in, as positions.
-    std::vector<int> DumpSelects(const std::string& expression)
+    // The 1 ms intervals --stats io over `file` counts frames in, as positions.
+    static std::vector<int> DumpSelects(const std::string& expression, const std::string& file)
     {
         std::ostringstream out;
         std::ostringstream err;
-        EXPECT_EQ(CDumpCommand(out, err).Run({"--filter", expression, "--stats", "io,0.001", "--csv", m_cap}), 0)
+        EXPECT_EQ(CDumpCommand(out, err).Run({"--filter", expression, "--stats", "io,0.001", "--csv", file}), 0)
             << err.str();
         std::istringstream lines(out.str());
         std::string line;
@@ -161,8 +164,22 @@ protected:
         return positions;
     }
 
+    // The rows pacterra-dump lists of `file`, as positions.
+    static std::vector<int> DumpListSelects(const std::string& expression, const std::string& file)
+    {
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(CDumpCommand(out, err).Run({"--filter", expression, file}), 0) << err.str();
+        std::istringstream lines(out.str());
+        std::vector<int> positions;
+        for (std::string line; std::getline(lines, line);)
+            positions.push_back(std::stoi(line.substr(0, line.find('\t'))) - 1);
+        return positions;
+    }
+
     QTemporaryDir m_dir;
     std::string m_cap = m_dir.filePath("agreement.cap").toStdString();
+    std::string m_pcap = m_dir.filePath("agreement.pcap").toStdString();
     CMemoryFrameSource m_source = Capture();
     Host m_host;
 };
@@ -184,7 +201,10 @@ TEST_F(ScopeAgreementTest, EveryPassSelectsTheFramesTheListShows)
             bytes += m_source.GetBytes(position, scratch).size();
 
         EXPECT_EQ(StatsPassSelects(filter), list);
-        EXPECT_EQ(DumpSelects(expression), list);
+        for (const std::string& file : {m_cap, m_pcap}) {
+            EXPECT_EQ(DumpSelects(expression, file), list) << file;
+            EXPECT_EQ(DumpListSelects(expression, file), list) << file;
+        }
         CIoGraphOptions scoped;
         scoped.scope = filter;
         scoped.lines[0] = std::make_shared<CDisplayFilter>();

@@ -26,9 +26,9 @@ Trees Build(const CPacterraDoc& doc, int position)
 {
     const auto* record = static_cast<const CPacketObj*>(doc.GetPacketList()->GetAtIndex(position));
     CPacketTree tree;
-    BuildPacketTree(record->GetId(), record->GetData(), tree);
+    BuildPacketTree(record->GetId(), record->GetBytes(), tree);
     Trees trees;
-    std::vector<BYTE> bytes(record->GetData().GetData(), record->GetData().GetData() + record->GetData().GetSize());
+    std::vector<BYTE> bytes(record->GetBytes().begin(), record->GetBytes().end());
     const CFrameFieldLengths lengths(bytes.data(), static_cast<int>(bytes.size()));
     trees.plain = treeListing(tree, &lengths);
     doc.AppendStreamItems(tree, position);

@@ -1,6 +1,7 @@
 #include "FileSizeLimit.h"
 #include "FrameBuilder.h"
 #include "TestFiles.h"
+#include "app/PacketObj.h"
 #include "app/PacterraDoc.h"
 #include "tools/pacterra-dump/DumpCommand.h"
 
@@ -250,7 +251,7 @@ TEST_F(DumpCommandTest, ATornFileListsTheFramesBeforeTheFault)
     EXPECT_EQ(result.out, std::string(kList).substr(0, std::string(kList).find("\n10\t") + 1));
     EXPECT_EQ(result.err, "pacterra-dump: warning: " + path("torn.pcapng")
                               + " Only the first 3 frames could be read; the file stops there: "
-                                "truncated pcapng dump file; tried to read 44 bytes, only got 14\n");
+                                "the file ends inside a block\n");
 }
 
 TEST_F(DumpCommandTest, BadFilesGiveOneLine)
@@ -369,10 +370,10 @@ TEST_F(DumpCommandTest, FilterNarrowsTheListTheTreeAndTheCopy)
     ASSERT_TRUE(copied.OnOpenDocument(copy));
     ASSERT_EQ(copied.GetPacketList()->GetCount(), 2);
     for (int number : {1, 2}) {
-        CWordArray before, after;
-        ASSERT_TRUE(original.GetPacketData(number, &before));
-        ASSERT_TRUE(copied.GetPacketData(number, &after));
-        EXPECT_EQ(before, after);
+        const CPacketObj* before = original.FindPacket(number);
+        const CPacketObj* after = copied.FindPacket(number);
+        ASSERT_TRUE(before && after);
+        EXPECT_TRUE(std::ranges::equal(before->GetBytes(), after->GetBytes()));
     }
     EXPECT_EQ(run({copy}).out, line[0] + line[1]);
     // In another format too, with the times of day the records had.

@@ -37,7 +37,7 @@ struct Result {
 
 std::vector<BYTE> BytesOf(const CPacketObj& packet)
 {
-    return packet.GetData().ToBytes();
+    return {packet.GetBytes().begin(), packet.GetBytes().end()};
 }
 
 // The three counter lines.

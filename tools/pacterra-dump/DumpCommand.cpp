@@ -1,15 +1,27 @@
 #include "tools/pacterra-dump/DumpCommand.h"
 
+#include "app/PacketListSource.h"
 #include "app/PacketObj.h"
 #include "app/PacterraDoc.h"
+#include "decode/FilterFrame.h"
 #include "decode/PacketTreeBuilder.h"
 #include "decode/RowTexts.h"
 #include "filter/DisplayFilter.h"
+#include "filter/PassAnalysis.h"
 #include "formats/CaptureFormat.h"
+#include "formats/CaptureWriter.h"
+#include "formats/IndexedCaptureFile.h"
+#include "formats/TimeText.h"
+#include "framework/AtomicFile.h"
+#include "tools/pacterra-dump/CaptureFileSource.h"
 #include "tools/pacterra-dump/FollowCommand.h"
 #include "tools/pacterra-dump/HeadlessCapture.h"
 #include "tools/pacterra-dump/LineSink.h"
 #include "tools/pacterra-dump/StatsCommand.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -143,7 +155,7 @@ CCaptureFormat OutputFormat(const COptions& options, const std::string& path)
     return CaptureFormatFromPath(path).value_or(CCaptureFormat::Cap);
 }
 
-// The position of the first record numbered `number` (GetPacketData's choice), or -1.
+// The position of the first record numbered `number` (FindPacket's choice), or -1.
 int FindPosition(const CPacterraDoc& doc, int number)
 {
     int position = 0;
@@ -158,6 +170,184 @@ int FindPosition(const CPacterraDoc& doc, int number)
 
 // Exit status of an expression that does not compile.
 constexpr int kBadExpression = 2;
+
+// Whether `path` is a regular file holding pcap or pcapng (by content). Anything else goes to the document,
+// which says in its own words what is wrong with it.
+bool IsOtherToolsCapture(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    BYTE head[4] = {};
+    const bool read = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && pread(fd, head, sizeof head, 0) == sizeof head;
+    close(fd);
+    return read && DetectCaptureFormat(head, sizeof head) != CCaptureFormat::Cap;
+}
+
+int ClampToInt(std::uint32_t value)
+{
+    return static_cast<int>(std::min<std::uint32_t>(value, INT_MAX));
+}
+
+void WriteRow(std::ostream& out, int number, const CString& time, int length, CByteView bytes)
+{
+    const CRowTexts row = CRowTexts::FromBytes(bytes);
+    out << number << '\t' << time.str() << '\t' << length;
+    for (int column = 3; column <= 7; ++column)
+        out << '\t' << row.GetColumn(column).str();
+    out << '\n';
+}
+
+// The modes over a pcap or pcapng file, read record by record and never loaded whole: the list (one pass
+// over the file unless the filter reads stream fields, which need the file's index for the stream analysis
+// that runs ahead of the frames), --stats, --follow and --copy into pcap or pcapng through the file's index.
+// Nothing when the file is refused: the document then says why.
+class CCaptureFileCommand {
+public:
+    CCaptureFileCommand(std::ostream& out, std::ostream& err, const COptions& options,
+                        std::shared_ptr<CDisplayFilter> filter)
+        : m_out(out), m_err(err), m_options(options), m_filter(std::move(filter))
+    {
+    }
+
+    std::optional<int> Run()
+    {
+        if (!m_options.stats && !m_options.follow && !m_options.copy && !m_filter->ReadsStreamAnalysis())
+            return List();
+        CCaptureScanner::CResult result;
+        const auto file = CIndexedCaptureFile::Open(*m_options.file, result);
+        if (!file)
+            return std::nullopt;
+        Warn(result);
+        const CCaptureFileSource source(*file);
+        if (m_options.stats)
+            return Checked(CStatsCommand(m_out, m_err).Run(source, *m_options.stats, m_filter, m_options.csv), source);
+        if (m_options.follow)
+            return Checked(CFollowCommand(m_out, m_err).Run(source, *m_options.follow, m_options.direction,
+                                                            *m_options.file), source);
+        // As the passes of the window do: the stream fields the filter reads come from the analysis of the
+        // frames up to the one it sees, so the list selects what --stats counts.
+        CPassAnalysis streams;
+        streams.Require(m_filter.get());
+        if (m_options.copy)
+            return Copy(*file, source, streams);
+        std::vector<BYTE> scratch;
+        for (int i = 0; i < source.GetFrameCount() && m_out; ++i) {
+            const auto bytes = source.GetBytes(i, scratch);
+            const CFrameIndexEntry& entry = file->GetEntry(i);
+            if (!Matches(bytes, i, ClampToInt(entry.length), &streams, &source))
+                continue;
+            WriteRow(m_out, i + 1, FormatTimeText(entry.seconds, static_cast<long>(entry.nanoseconds / 1000)),
+                     ClampToInt(entry.length), bytes);
+        }
+        return Checked(Finish(), source);
+    }
+
+private:
+    int Fail(const std::string& message)
+    {
+        m_err << "pacterra-dump: " << message << '\n';
+        m_err.flush();
+        return 1;
+    }
+
+    // A file cut part-way: the frames before the fault are there, and the user learns where it stops.
+    void Warn(const CCaptureScanner::CResult& result)
+    {
+        if (result.outcome != CCaptureScanner::Cut)
+            return;
+        m_err << "pacterra-dump: warning: " << *m_options.file << " Only the first " << result.frames
+              << " frames could be read; the file stops there: " << result.reason.str() << '\n';
+        m_err.flush();
+    }
+
+    // `streams` (with its `source`) gives the frame its stream analysis when the filter reads one.
+    bool Matches(CByteView bytes, int position, int length, CPassAnalysis* streams = nullptr,
+                 const IFrameSource* source = nullptr) const
+    {
+        if (m_filter->IsEmpty())
+            return true;
+        const int captured = static_cast<int>(bytes.size());
+        CFilterFrame frame(bytes.data(), captured, position + 1, length, captured);
+        if (streams && source)
+            streams->Attach(frame, *source, position, source->GetFrameCount());
+        return m_filter->Matches(frame);
+    }
+
+    int Finish()
+    {
+        m_out.flush();
+        return m_out ? 0 : Fail("cannot write the output");
+    }
+
+    // A frame the file no longer holds (changed or cut by another program meanwhile) fails the command.
+    int Checked(int status, const CCaptureFileSource& source)
+    {
+        return source.GetError().IsEmpty() ? status : Fail(source.GetError().str());
+    }
+
+    std::optional<int> List()
+    {
+        const int fd = open(m_options.file->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return std::nullopt;
+        int position = 0;
+        const auto result = CCaptureScanner::Scan(fd, true, [&](const CFrameIndexEntry& entry, CByteView bytes) {
+            const int length = ClampToInt(entry.length);
+            if (Matches(bytes, position++, length))
+                WriteRow(m_out, position, FormatTimeText(entry.seconds, static_cast<long>(entry.nanoseconds / 1000)),
+                         length, bytes);
+        });
+        close(fd);
+        if (result.outcome == CCaptureScanner::Refused)
+            return std::nullopt;
+        Warn(result);
+        return Finish();
+    }
+
+    // Into a new file beside the target that replaces it only once it is complete and on the disk. The times
+    // decide the pcap resolution as a saved document's do: microseconds unless a time needs more.
+    int Copy(const CIndexedCaptureFile& file, const CCaptureFileSource& source, CPassAnalysis& streams)
+    {
+        const std::string& path = *m_options.copy;
+        bool nanoseconds = false;
+        std::uint32_t snapLength = 65536;
+        for (int i = 0; i < file.GetFrameCount(); ++i) {
+            nanoseconds = nanoseconds || file.GetEntry(i).nanoseconds % 1000 != 0;
+            snapLength = std::max(snapLength, file.GetEntry(i).captured);
+        }
+        CAtomicFile out(path);
+        if (!out.open(QIODevice::WriteOnly))
+            return Fail("cannot write " + path + ": " + out.errorString().toStdString());
+        CDescriptorSink sink(out.handle());
+        const auto writer = CCaptureWriter::Create(OutputFormat(m_options, path), sink, nanoseconds, snapLength);
+        writer->WriteHeader();
+        std::vector<BYTE> scratch;
+        for (int i = 0; i < file.GetFrameCount(); ++i) {
+            const auto bytes = source.GetBytes(i, scratch);
+            if (!source.GetError().IsEmpty())
+                return Fail(source.GetError().str()); // the new file is removed; the target stays
+            const CFrameIndexEntry& entry = file.GetEntry(i);
+            if (!Matches(bytes, i, ClampToInt(entry.length), &streams, &source))
+                continue;
+            const auto captured = static_cast<std::uint32_t>(bytes.size());
+            writer->WriteFrame(entry.GetTime(), bytes.data(), captured, std::max(captured, entry.length));
+            if (writer->GetBuffered() >= (1u << 20) && !writer->Flush())
+                break;
+        }
+        if (!writer->Flush())
+            return Fail("cannot write " + path + ": " + writer->GetError());
+        if (!out.commit())
+            return Fail("cannot write " + path + ": " + out.errorString().toStdString());
+        return 0;
+    }
+
+    std::ostream& m_out;
+    std::ostream& m_err;
+    const COptions& m_options;
+    std::shared_ptr<CDisplayFilter> m_filter;
+};
 }
 
 int CDumpCommand::Run(const std::vector<std::string>& args)
@@ -308,6 +498,13 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
         }
     }
 
+    // pcap and pcapng are read record by record; ".cap" files, --tree and copies into ".cap" load the document.
+    if (!options.tree && IsOtherToolsCapture(*options.file)
+        && !(options.copy && OutputFormat(options, *options.copy) == CCaptureFormat::Cap)) {
+        if (const auto status = CCaptureFileCommand(m_out, m_err, options, compiled).Run())
+            return *status;
+    }
+
     CPacterraDoc doc;
     {
         CLineSink sink;
@@ -321,9 +518,11 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
     }
 
     if (options.stats)
-        return CStatsCommand(m_out, m_err).Run(*doc.GetPacketList(), *options.stats, compiled, options.csv);
+        return CStatsCommand(m_out, m_err).Run(CPacketListSource(*doc.GetPacketList()), *options.stats, compiled,
+                                               options.csv);
     if (options.follow)
-        return CFollowCommand(m_out, m_err).Run(*doc.GetPacketList(), *options.follow, options.direction, *options.file);
+        return CFollowCommand(m_out, m_err).Run(CPacketListSource(*doc.GetPacketList()), *options.follow,
+                                                options.direction, *options.file);
 
     // The stream analysis is a pass of its own over the file: made only when the expression reads it.
     const auto analysis = [&]() -> const CStreamAnalysis* {
@@ -350,15 +549,15 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
 
     if (options.tree) {
         const int number = *options.tree;
-        CWordArray data;
-        if (!doc.GetPacketData(number, &data))
+        const CPacketObj* shown = doc.FindPacket(number);
+        if (!shown)
             return fail("no packet number " + std::to_string(number) + " in " + *options.file);
         const int position = FindPosition(doc, number);
         const auto* record = static_cast<const CPacketObj*>(doc.GetPacketList()->GetAtIndex(position));
         if (options.filter && !filter.Matches(*record, analysis(), position))
             return fail("packet number " + std::to_string(number) + " does not match the filter");
         CPacketTree tree;
-        BuildPacketTree(number, data, tree);
+        BuildPacketTree(number, shown->GetBytes(), tree);
         doc.AppendStreamItems(tree, position);
         // Depth first, as the tree shows its items when every branch is open.
         std::vector<int> stack;
@@ -397,7 +596,7 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
             const auto* packet = static_cast<const CPacketObj*>(packets->GetNext(pos));
             if (!packet || !filter.Matches(*packet, analysis(), position))
                 continue;
-            const CRowTexts row = CRowTexts::FromWords(packet->GetData());
+            const CRowTexts row = CRowTexts::FromBytes(packet->GetBytes());
             m_out << packet->GetId() << '\t' << packet->GetTime().str() << '\t' << packet->GetLength();
             for (int column = 3; column <= 7; ++column)
                 m_out << '\t' << row.GetColumn(column).str();

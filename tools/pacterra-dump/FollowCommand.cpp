@@ -2,7 +2,7 @@
 
 #include "streams/FollowStream.h"
 #include "streams/FollowText.h"
-#include "app/PacketListSource.h"
+#include "streams/FrameSource.h"
 
 #include <charconv>
 #include <ostream>
@@ -38,9 +38,9 @@ std::optional<int> CFollowCommand::ParseDirection(const std::string& text)
     return std::nullopt;
 }
 
-int CFollowCommand::Run(const CObList& packets, CStreamId id, std::optional<int> direction, const std::string& file)
+int CFollowCommand::Run(const IFrameSource& source, CStreamId id, std::optional<int> direction,
+                        const std::string& file)
 {
-    const CPacketListSource source(packets);
     CStreamAnalysis analysis;
     analysis.Update(source);
     const char* protocol = id.protocol == StreamProtocol::Tcp ? "TCP" : "UDP";

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-class CObList;
+class IFrameSource;
 
 class CFollowCommand {
 public:
@@ -22,7 +22,7 @@ public:
 
     // Exit status: 0 when written (gaps or not), 2 for a stream the capture does not hold, 1 when the output
     // cannot be written.
-    int Run(const CObList& packets, CStreamId id, std::optional<int> direction, const std::string& file);
+    int Run(const IFrameSource& source, CStreamId id, std::optional<int> direction, const std::string& file);
 
 private:
     std::ostream& m_out;

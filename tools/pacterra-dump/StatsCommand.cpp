@@ -1,14 +1,14 @@
 #include "tools/pacterra-dump/StatsCommand.h"
 
-#include "app/PacketListSource.h"
+#include "streams/FrameSource.h"
 
 #include <ostream>
 
-int CStatsCommand::Run(const CObList& packets, const CStatsRequest& request,
+int CStatsCommand::Run(const IFrameSource& source, const CStatsRequest& request,
                        std::shared_ptr<const CDisplayFilter> filter, bool csv)
 {
     CStatsPass pass({std::move(filter), request.kind == StatsKind::Io ? request.intervalUs : 0});
-    pass.Update(CPacketListSource(packets));
+    pass.Update(source);
     if (pass.IsIntervalOverflow()) {
         m_err << "pacterra-dump: --stats io: the capture spans more than " << CStatsPass::kMaxIntervals
               << " intervals; choose a longer interval\n";

@@ -6,14 +6,14 @@
 #include <iosfwd>
 #include <memory>
 
-class CObList;
+class IFrameSource;
 
 class CStatsCommand {
 public:
     CStatsCommand(std::ostream& out, std::ostream& err) : m_out(out), m_err(err) {}
 
     // Exit status: 0 when written, 1 when the output cannot be written or the intervals would be too many.
-    int Run(const CObList& packets, const CStatsRequest& request, std::shared_ptr<const CDisplayFilter> filter,
+    int Run(const IFrameSource& source, const CStatsRequest& request, std::shared_ptr<const CDisplayFilter> filter,
             bool csv);
 
 private:
