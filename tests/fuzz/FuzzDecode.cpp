@@ -54,7 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         check(row.GetColumn(5).str().rfind("VLAN", 0) == 0);
     // The list sizes its columns by the long texts a row may show: it must foresee every one it shows.
     const unsigned longTexts = CRowTexts::LongTextsOf(frame.data(), n);
-    check(longTexts == CRowTexts::LongTextsOf(words));
     check(((longTexts & CRowTexts::kTaggedType) != 0) == (row.GetColumn(5).str().rfind("VLAN", 0) == 0));
     if (row.GetColumn(6).str().find(':') != std::string::npos || row.GetColumn(7).str().find(':') != std::string::npos)
         check((longTexts & CRowTexts::kIpv6Addresses) != 0);
@@ -66,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     CPacketTree tree;
-    check(BuildPacketTree(1, words, tree) == (n > 0));
+    check(BuildPacketTree(1, CByteView(frame), tree) == (n > 0));
     if (n == 0)
         return 0;
 
