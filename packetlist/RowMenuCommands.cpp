@@ -31,19 +31,7 @@ constexpr int kCopyBytesPerLine = 16;
 CString FieldText(const CFilterFrame& frame, const char* name)
 {
     const CFilterField* field = FindFilterField(name);
-    const auto value = field ? ReadFieldValue(*field, frame) : std::nullopt;
-    return value ? FieldValueText(*field, *value) : CString();
-}
-
-// The IPv6 source (8) or destination (24) address as the list writes it. The field table has no IPv6
-// address fields of its own yet, so the address is read where the layout puts the header.
-CString Ipv6Text(const CFilterFrame& frame, int offset)
-{
-    const CFrameLayout& layout = frame.Layout();
-    if (layout.GetNetwork() != CFrameLayout::Network::Ipv6)
-        return {};
-    const BYTE* address = frame.Reader().Bytes(layout.NetworkOffset() + offset, frame::kIpv6AddressLength);
-    return address ? CTextBuilder().Ipv6(address).Take() : CString();
+    return field ? ReadFieldText(*field, frame) : CString();
 }
 
 // The frame's two ends at `level`, sender first; none when the frame does not carry that layer whole.
@@ -60,8 +48,8 @@ std::optional<std::pair<CConversationEnd, CConversationEnd>> FrameEnds(const CFi
         b.address = FieldText(frame, "ip.dst");
         break;
     case ConversationLevel::Ipv6:
-        a.address = Ipv6Text(frame, frame::kIpv6Source);
-        b.address = Ipv6Text(frame, frame::kIpv6Dest);
+        a.address = FieldText(frame, "ipv6.src");
+        b.address = FieldText(frame, "ipv6.dst");
         break;
     case ConversationLevel::Tcp:
     case ConversationLevel::Udp: {
@@ -73,8 +61,8 @@ std::optional<std::pair<CConversationEnd, CConversationEnd>> FrameEnds(const CFi
         a.port = std::stoi(srcPort.str());
         b.port = std::stoi(dstPort.str());
         const bool v4 = frame.Layout().GetNetwork() == CFrameLayout::Network::Ipv4;
-        a.address = v4 ? FieldText(frame, "ip.src") : Ipv6Text(frame, frame::kIpv6Source);
-        b.address = v4 ? FieldText(frame, "ip.dst") : Ipv6Text(frame, frame::kIpv6Dest);
+        a.address = v4 ? FieldText(frame, "ip.src") : FieldText(frame, "ipv6.src");
+        b.address = v4 ? FieldText(frame, "ip.dst") : FieldText(frame, "ipv6.dst");
         break;
     }
     }
