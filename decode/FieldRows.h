@@ -22,6 +22,7 @@ enum class FilterValueKind {
     Flag,     // present only on the frames that carry it; the word alone tests for it
     Seconds,  // a decimal number of seconds, compared in nanoseconds
     Ipv6,     // RFC 4291 text with an optional /prefix; the reader gives where the 16 bytes lie
+    RuleName, // a quoted name, compared with == and !=; the reader gives the colouring rule's index
 };
 
 enum class FieldSource { Bytes, StreamAnalysis };
@@ -73,6 +74,8 @@ std::string_view TreeItemLabel(std::string_view text);
 std::span<const CFieldRow> GetLinkRows();
 std::span<const CFieldRow> GetNetworkRows();
 std::span<const CFieldRow> GetTransportRows();
+// The rows the packet list's colouring adds to the frame: the rule that coloured it.
+std::span<const CFieldRow> GetColoringRows();
 
 // The row of the tree item labelled `item` under `parent` among the rows read from bytes, or null.
 const CFieldRow* FindByteRow(std::string_view parent, std::string_view item);

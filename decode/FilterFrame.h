@@ -9,8 +9,19 @@
 #include "decode/FrameReader.h"
 
 #include <optional>
+#include <string_view>
 
+class CFilterFrame;
 class CStreamAnalysis;
+
+// What colours the frames' rows, for the field frame.coloring_rule.name: the rule a frame matches (-1: none)
+// and that rule's name.
+class IFrameColoring {
+public:
+    virtual ~IFrameColoring() = default;
+    virtual int RuleOf(const CFilterFrame& frame) const = 0;
+    virtual std::string_view RuleName(int rule) const = 0;
+};
 
 enum class FilterLayer { Frame, Eth, Vlan, Arp, Ip, Ipv6, Tcp, Udp, Icmp, Icmpv6 };
 
@@ -37,6 +48,9 @@ public:
         m_nPosition = position;
     }
     const CStreamAnalysis* GetStreamAnalysis() const { return m_pStreams; }
+    // The colouring rules whose first match frame.coloring_rule.name reads (null: the field is absent).
+    void SetColoring(const IFrameColoring* coloring) { m_pColoring = coloring; }
+    const IFrameColoring* GetColoring() const { return m_pColoring; }
     int GetPosition() const { return m_nPosition; }
 
     // The offset of the layer's first byte, or none when the frame does not carry it (at least one byte of
@@ -78,4 +92,5 @@ private:
     int m_nCapturedLength;
     const CStreamAnalysis* m_pStreams = nullptr;
     int m_nPosition = -1;
+    const IFrameColoring* m_pColoring = nullptr;
 };

@@ -368,7 +368,7 @@ void addIcmpv6(const CFrameReader& frame, int t, CPacketTree& tree)
 
 }
 
-bool BuildPacketTree(int number, const BYTE* bytes, int length, CPacketTree& tree)
+bool BuildPacketTree(int number, const BYTE* bytes, int length, CPacketTree& tree, const CTreeColoringRule* rule)
 {
     const CFrameReader frame(bytes, length);
     if (frame.GetLength() == 0)
@@ -377,6 +377,12 @@ bool BuildPacketTree(int number, const BYTE* bytes, int length, CPacketTree& tre
     tree.Clear();
     tree.m_nRoot = tree.Insert(CTextBuilder().Add("Packet Number:").Decimal(number).Take(), CPacketTree::kImageRoot,
                                CPacketTree::kNone);
+    if (rule) {
+        tree.Insert(CTextBuilder().Add("Coloring Rule Name: ").Add(rule->name.c_str()).Take(), CPacketTree::kImageLinkField,
+                    tree.m_nRoot);
+        tree.Insert(CTextBuilder().Add("Coloring Rule String: ").Add(rule->filter.c_str()).Take(),
+                    CPacketTree::kImageLinkField, tree.m_nRoot);
+    }
     addEthernet(frame, tree);
     addVlanTags(frame, layout, tree);
     switch (layout.GetNetwork()) {

@@ -5,10 +5,19 @@
 #include "decode/PacketTree.h"
 #include "framework/ByteView.h"
 
+#include <string>
+
+// The colouring rule that coloured the frame's row, shown under the frame's node.
+struct CTreeColoringRule {
+    std::string name;
+    std::string filter;
+};
+
 // Replaces the tree's content with the decoding of packet `number`. An empty frame leaves the tree as it is
 // and returns false.
-bool BuildPacketTree(int number, const BYTE* bytes, int length, CPacketTree& tree);
-inline bool BuildPacketTree(int number, CByteView bytes, CPacketTree& tree)
+bool BuildPacketTree(int number, const BYTE* bytes, int length, CPacketTree& tree,
+                     const CTreeColoringRule* rule = nullptr);
+inline bool BuildPacketTree(int number, CByteView bytes, CPacketTree& tree, const CTreeColoringRule* rule = nullptr)
 {
-    return BuildPacketTree(number, bytes.data(), static_cast<int>(bytes.size()), tree);
+    return BuildPacketTree(number, bytes.data(), static_cast<int>(bytes.size()), tree, rule);
 }

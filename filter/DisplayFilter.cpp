@@ -11,7 +11,11 @@ bool CDisplayFilter::Matches(const CFilterFrame& frame) const
 bool CDisplayFilter::Matches(const BYTE* bytes, int captured, int number, int wireLength) const
 {
     // The bytes are all there already: reading them costs nothing, so the frame is seen whole.
-    return IsEmpty() || Eval(m_root, CFilterFrame(bytes, captured, number, wireLength, captured));
+    if (IsEmpty())
+        return true;
+    CFilterFrame frame(bytes, captured, number, wireLength, captured);
+    frame.SetColoring(m_pColoring);
+    return Eval(m_root, frame);
 }
 
 // Headers end past the reach when a transport header (TCP: up to 60 bytes) starts too late for it, or when the
@@ -38,6 +42,7 @@ bool CDisplayFilter::Matches(CByteView bytes, int number, int wireLength, const 
     const int captured = static_cast<int>(bytes.size());
     CFilterFrame frame(bytes.data(), captured, number, wireLength, captured);
     frame.SetStreamAnalysis(analysis, position);
+    frame.SetColoring(m_pColoring);
     return Eval(m_root, frame);
 }
 
@@ -98,6 +103,13 @@ bool CDisplayFilter::Compare(const Node& node, const CFilterFrame& frame, int ba
         }
         return false;
     };
+    if (node.field->kind == FilterValueKind::RuleName) {
+        // The reader gives the rule's index; the rules give its name.
+        const auto rule = node.field->read(frame, base);
+        const bool same = rule && frame.GetColoring()->RuleName(static_cast<int>(*rule))
+                                      == m_patterns[static_cast<std::size_t>(node.value)];
+        return rule && (node.cmp == Cmp::Ne ? !same : same);
+    }
     const auto first = node.field->read(frame, base);
     const auto second = node.field->readOther ? node.field->readOther(frame, base) : std::nullopt;
     if (!first && !second)

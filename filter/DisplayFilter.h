@@ -42,6 +42,11 @@ public:
 
     // Whether the expression reads a field of the stream analysis (stream numbers, the TCP analysis).
     bool ReadsStreamAnalysis() const { return m_bReadsStreams; }
+    // Whether the expression reads frame.coloring_rule.name (a colouring rule may not: it would ask itself).
+    bool ReadsColoring() const { return m_bReadsColoring; }
+    // The rules that field reads on the frames this filter builds (null: the field is absent). They must
+    // outlive their use here.
+    void SetColoring(const IFrameColoring* coloring) { m_pColoring = coloring; }
 
     bool Matches(const CFilterFrame& frame) const;
     bool Matches(const BYTE* bytes, int captured, int number, int wireLength) const;
@@ -89,5 +94,7 @@ private:
     std::vector<Ipv6Value> m_ipv6Values;
     bool m_bWholeFrame = false;
     bool m_bReadsStreams = false;
+    bool m_bReadsColoring = false;
+    const IFrameColoring* m_pColoring = nullptr;
     std::string m_strText;
 };

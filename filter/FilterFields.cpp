@@ -8,7 +8,7 @@ namespace {
 std::vector<CFilterField> NamedRows()
 {
     std::vector<CFilterField> fields;
-    for (const auto rows : {GetLinkRows(), GetNetworkRows(), GetTransportRows(), GetStreamFieldRows()})
+    for (const auto rows : {GetLinkRows(), GetNetworkRows(), GetTransportRows(), GetStreamFieldRows(), GetColoringRows()})
         for (const CFieldRow& row : rows)
             if (row.name)
                 fields.push_back(row);

@@ -510,6 +510,8 @@ private:
         const bool isIn = IsWord("in");
         if (!cmp && !isIn)
             return Add(node); // the field alone: is it there?
+        if (field->kind == FilterValueKind::RuleName)
+            return ParseRuleName(node, op, cmp);
         if (isProtocol)
             return Fail(op.column, "'" + name.text + "' is a protocol and has no value to compare",
                         "write it alone to test for it, or use a field such as " + name.text + "."
@@ -610,6 +612,22 @@ private:
         }
     }
 
+    // A rule's name: a quoted string (or one word), compared with == or != only.
+    int ParseRuleName(Node node, const Token& op, std::optional<Cmp> cmp)
+    {
+        if (!cmp || (*cmp != Cmp::Eq && *cmp != Cmp::Ne))
+            return Fail(op.column, "'" + std::string(node.field->name) + "' is compared with == or != only");
+        Next();
+        const Token token = Next();
+        if (token.kind != Tok::String && token.kind != Tok::Word)
+            return Fail(token.column, "expected a quoted name after " + Quote(op) + ", found " + Quote(token));
+        node.op = Op::Compare;
+        node.cmp = *cmp;
+        node.value = m_out.m_patterns.size();
+        m_out.m_patterns.push_back(token.text);
+        return Add(node);
+    }
+
     int ParseSet(Node node)
     {
         const Token& open = Next();
@@ -681,6 +699,10 @@ bool CDisplayFilter::Compile(std::string_view text, CFilterError* error)
     compiled.m_bReadsStreams =
         std::any_of(compiled.m_nodes.begin(), compiled.m_nodes.end(),
                     [](const Node& node) { return node.field && IsStreamField(*node.field); });
+    compiled.m_bReadsColoring =
+        std::any_of(compiled.m_nodes.begin(), compiled.m_nodes.end(),
+                    [](const Node& node) { return node.field && node.field->kind == FilterValueKind::RuleName; });
+    compiled.m_pColoring = m_pColoring;
     *this = std::move(compiled);
     return true;
 }

@@ -80,9 +80,10 @@ public:
     // The docking panes (MainFramePanes.cpp) and the explorer tree of the packet on show (MainFrameTree.cpp).
     CPacketOutputBar* GetOutputBar() const { return m_wndOutputBar; }
     CPacketExplorerBar* GetExplorerBar() const { return m_wndExplorerBar; }
-    void ShowPacket(int number, CByteView data, const CPacterraDoc* doc = nullptr,
-                    int position = -1) override;
-    void BuildPacketTree(int number, CByteView data, const CPacterraDoc* doc = nullptr, int position = -1);
+    void ShowPacket(int number, CByteView data, const CPacterraDoc* doc = nullptr, int position = -1,
+                    const CTreeColoringRule* rule = nullptr) override;
+    void BuildPacketTree(int number, CByteView data, const CPacterraDoc* doc = nullptr, int position = -1,
+                         const CTreeColoringRule* rule = nullptr);
     void ClearPacketTree() override;
     void ExpandPacketTree();
     void ClearPacketOutput() override;

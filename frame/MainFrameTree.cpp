@@ -10,19 +10,21 @@
 
 #include <vector>
 
-void CMainFrame::ShowPacket(int number, CByteView data, const CPacterraDoc* doc, int position)
+void CMainFrame::ShowPacket(int number, CByteView data, const CPacterraDoc* doc, int position,
+                            const CTreeColoringRule* rule)
 {
-    BuildPacketTree(number, data, doc, position);
+    BuildPacketTree(number, data, doc, position, rule);
     m_wndOutputBar->SetData(data);
 }
 
-void CMainFrame::BuildPacketTree(int number, CByteView data, const CPacterraDoc* doc, int position)
+void CMainFrame::BuildPacketTree(int number, CByteView data, const CPacterraDoc* doc, int position,
+                                 const CTreeColoringRule* rule)
 {
     // No bytes leave the tree as it is.
     if (data.empty())
         return;
     CPacketTree tree;
-    ::BuildPacketTree(number, data, tree);
+    ::BuildPacketTree(number, data, tree, rule);
     if (doc && position >= 0)
         doc->AppendStreamItems(tree, position, doc->GetReadyStreamAnalysis());
     ClearPacketTree();

@@ -2,6 +2,7 @@
 
 #include "framework/MessageBox.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QStringDecoder>
 
@@ -35,6 +36,12 @@ QVariant stored(const CString& value)
 void SetRegistryKey(const char* registryKey)
 {
     g_registryKey = QString::fromLocal8Bit(registryKey);
+}
+
+std::string GetProfileFolder()
+{
+    const QString file = openProfile().fileName();
+    return QFile::encodeName(file.left(file.lastIndexOf(QLatin1Char('/')))).toStdString();
 }
 
 int GetProfileInt(const char* section, const char* entry, int defaultValue)

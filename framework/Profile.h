@@ -3,6 +3,7 @@
 // configuration folder under the organisation "Pacterra" and the application name.
 #include "framework/String.h"
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,9 @@ CString GetProfileString(const char* section, const char* entry, const char* def
 bool WriteProfileString(const char* section, const char* entry, const CString& value);
 // Writes several entries of one section with a single write of the profile file.
 bool WriteProfileStrings(const char* section, const std::vector<std::pair<CString, CString>>& entries);
+
+// The folder the profile file lives in (it may not exist yet): files the user keeps beside the profile go there.
+std::string GetProfileFolder();
 
 // Sets the organisation under which the profile lives (the registry key); "Pacterra" unless changed.
 void SetRegistryKey(const char* key);

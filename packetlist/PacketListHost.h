@@ -12,6 +12,7 @@ class CDisplayFilterBar;
 class CFindPacketBar;
 class CPacterraDoc;
 class QToolBar;
+struct CTreeColoringRule;
 
 class CPacketListHost {
 public:
@@ -30,9 +31,10 @@ public:
     virtual void SetMessageText(const CString& text) = 0;
 
     // The explorer tree and the output pane: the packet numbered `number`, or empty panes. With the
-    // document and the record's position in it, the tree shows the record's stream items too.
-    virtual void ShowPacket(int number, CByteView data, const CPacterraDoc* doc = nullptr,
-                            int position = -1) = 0;
+    // document and the record's position in it, the tree shows the record's stream items too; with a rule,
+    // the colouring rule that coloured its row.
+    virtual void ShowPacket(int number, CByteView data, const CPacterraDoc* doc = nullptr, int position = -1,
+                            const CTreeColoringRule* rule = nullptr) = 0;
     virtual void ClearPacketTree() = 0;
     virtual void ClearPacketOutput() = 0;
     // Reads the tree colours from the profile again.

@@ -2,6 +2,7 @@
 
 #include "app/PacketObj.h"
 #include "app/PacterraDoc.h"
+#include "coloring/ColoringRules.h"
 #include "decode/RowTexts.h"
 #include "filter/DisplayFilter.h"
 #include "res/analyser/Artwork.h"
@@ -115,6 +116,7 @@ void CPacketListModel::RemoveAll()
     m_rows.clear();
     m_unstored.clear();
     m_longTexts = 0;
+    m_rowRules.clear();
     m_shown.clear();
     m_judged = 0;
     m_visible = 0;
@@ -178,31 +180,68 @@ int CPacketListModel::FindRow(const CDisplayFilter& filter, int from, bool forwa
     return -1;
 }
 
-void CPacketListModel::SetWarningColors(COLORREF background, COLORREF text)
+void CPacketListModel::SetColoringRules(const CColoringRules* rules)
 {
-    m_warningBackground = ToQColor(background);
-    m_warningText = ToQColor(text);
+    m_pRules = rules;
+    RefreshRowColors();
+}
+
+void CPacketListModel::SetColorize(bool on)
+{
+    m_bColorize = on;
     RefreshRowColors();
 }
 
 void CPacketListModel::RefreshRowColors()
 {
+    m_rowRules.clear();
     if (m_visible > 0)
         emit dataChanged(index(0, 0), index(m_visible - 1, kColumns - 1), {Qt::BackgroundRole, Qt::ForegroundRole});
 }
 
-bool CPacketListModel::IsWarningRow(int row) const
+int CPacketListModel::MatchRecord(const CPacketObj& record, int position, bool* final) const
 {
-    if (!m_pDoc)
-        return false;
-    const int position = GetRecordPosition(GetSourceRow(row));
-    if (position < 0)
-        return false;
-    // Without the analysis yet, no row is a warning; the rows are repainted when it comes.
-    const CStreamAnalysis* analysis = m_pDoc->GetReadyStreamAnalysis();
-    const CTcpFrameAnalysis* tcp =
-        analysis && position < analysis->GetFrameCount() ? analysis->GetTcpAnalysis(position) : nullptr;
-    return tcp && tcp->Has(GetWarningFlags());
+    const CByteView bytes = record.GetBytes();
+    const int captured = static_cast<int>(bytes.size());
+    CFilterFrame frame(bytes.data(), captured, record.GetId(), record.GetLength(), captured);
+    // Rules that read the analysis see it once it holds the frame; until then they do not match, and the row
+    // is judged again when it comes (RefreshRowColors).
+    const CStreamAnalysis* analysis = m_pDoc ? m_pDoc->GetReadyStreamAnalysis() : nullptr;
+    const bool analysed = analysis && position >= 0 && position < analysis->GetFrameCount();
+    if (analysed)
+        frame.SetStreamAnalysis(analysis, position);
+    if (final)
+        *final = analysed || !m_pRules->ReadsStreamAnalysis();
+    return m_pRules->Match(frame);
+}
+
+const CColoringRule* CPacketListModel::GetRecordRule(const CPacketObj& record, int position) const
+{
+    if (!m_pRules || !m_bColorize)
+        return nullptr;
+    const int rule = MatchRecord(record, position, nullptr);
+    return rule >= 0 ? &m_pRules->GetRule(rule) : nullptr;
+}
+
+const CColoringRule* CPacketListModel::GetRowRule(int displayed) const
+{
+    if (!m_pRules || !m_bColorize)
+        return nullptr;
+    const int row = GetSourceRow(displayed);
+    const CPacketObj* packet = row >= 0 ? m_rows[static_cast<std::size_t>(row)] : nullptr;
+    if (!packet)
+        return nullptr;
+    if (m_rowRules.size() < m_rows.size())
+        m_rowRules.resize(m_rows.size(), kRuleUnknown);
+    std::int32_t& known = m_rowRules[static_cast<std::size_t>(row)];
+    if (known == kRuleUnknown) {
+        bool final = false;
+        const int rule = MatchRecord(*packet, GetRecordPosition(row), &final);
+        if (!final)
+            return rule >= 0 ? &m_pRules->GetRule(rule) : nullptr;
+        known = static_cast<std::int32_t>(rule);
+    }
+    return known >= 0 ? &m_pRules->GetRule(known) : nullptr;
 }
 
 void CPacketListModel::SetColors(COLORREF background, COLORREF text)
@@ -270,10 +309,14 @@ QVariant CPacketListModel::data(const QModelIndex& index, int role) const
         return index.column() == 0 ? QVariant(m_rowIcon) : QVariant();
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(index.column() == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
-    case Qt::BackgroundRole:
-        return IsWarningRow(index.row()) ? m_warningBackground : m_background;
-    case Qt::ForegroundRole:
-        return IsWarningRow(index.row()) ? m_warningText : m_text;
+    case Qt::BackgroundRole: {
+        const CColoringRule* rule = GetRowRule(index.row());
+        return rule ? QColor(QRgb(rule->background)) : m_background;
+    }
+    case Qt::ForegroundRole: {
+        const CColoringRule* rule = GetRowRule(index.row());
+        return rule ? QColor(QRgb(rule->foreground)) : m_text;
+    }
     default:
         return {};
     }

@@ -11,9 +11,12 @@
 #include <QAbstractTableModel>
 #include <QPixmap>
 
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
+class CColoringRule;
+class CColoringRules;
 class CDisplayFilter;
 class CPacketObj;
 class CPacterraDoc;
@@ -72,15 +75,20 @@ public:
     // The text of a cell of a displayed row, as the list shows it.
     CString GetItemText(int row, int column) const;
 
+    // The list's own colours: rows no colouring rule matches are drawn in these.
     void SetColors(COLORREF background, COLORREF text);
-    // Rows of frames with a TCP warning (lost or retransmitted segments) are drawn in these.
-    void SetWarningColors(COLORREF background, COLORREF text);
-    // Repaints the rows' colours: the stream analysis that says which rows are warnings has come.
+    // The rules that colour the rows (null: none); they must outlive their use here. Each row's rule is
+    // worked out when the row is first painted and kept until RefreshRowColors.
+    void SetColoringRules(const CColoringRules* rules);
+    // View > Colorize Packet List.
+    void SetColorize(bool on);
+    bool IsColorized() const { return m_bColorize; }
+    // Forgets the rows' rules and repaints them: the rules changed, or the stream analysis they read has come.
     void RefreshRowColors();
-    QColor GetWarningBackground() const { return m_warningBackground; }
-    QColor GetWarningTextColor() const { return m_warningText; }
-    // Whether the displayed row's frame carries a TCP warning.
-    bool IsWarningRow(int row) const;
+    // The rule that colours the displayed row, or null (no rule matches, or colouring is off).
+    const CColoringRule* GetRowRule(int row) const;
+    // The same for a record of the document, from its bytes.
+    const CColoringRule* GetRecordRule(const CPacketObj& record, int position) const;
     QColor GetBackground() const { return m_background; }
     QColor GetTextColor() const { return m_text; }
 
@@ -93,6 +101,8 @@ private:
     struct Unstored { CString time; int length; int number; };
     const CRowTexts& RowTexts(int row) const;
 
+    // The index of the rule matching the record; `final` tells whether it may be kept.
+    int MatchRecord(const CPacketObj& record, int position, bool* final) const;
     // Judges rows [m_judged, end) and queues the matching ones for display.
     void JudgeNewRows();
 
@@ -107,8 +117,11 @@ private:
     unsigned m_longTexts = 0;
     QColor m_background = Qt::white;
     QColor m_text = Qt::black;
-    QColor m_warningBackground = QColor(139, 0, 0);
-    QColor m_warningText = Qt::white;
+    const CColoringRules* m_pRules = nullptr;
+    bool m_bColorize = true;
+    // Each row's rule as GetRules' index, by position among all rows: kRuleUnknown until painted.
+    static constexpr std::int32_t kRuleUnknown = -2;
+    mutable std::vector<std::int32_t> m_rowRules;
     QPixmap m_rowIcon;
     // The texts of the row painted last: a row's cells are asked for one after another.
     mutable int m_cachedRow = -1;

@@ -4,6 +4,7 @@
 #include "app/PacterraDoc.h"
 #include "capture/CaptureProgram.h"
 #include "capture/NetworkAdaptersDlg.h"
+#include "decode/PacketTreeBuilder.h"
 #include "decode/RowTexts.h"
 #include "framework/Profile.h"
 #include "framework/ByteView.h"
@@ -24,6 +25,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -109,8 +111,23 @@ void CPacterraView::OnClickList()
         m_pFrame->ClearPacketOutput();
         return;
     }
+    std::optional<CTreeColoringRule> coloring;
+    if (const CColoringRule* rule = m_pModel->GetRowRule(first.row()))
+        coloring = CTreeColoringRule{rule->name, rule->filter};
     m_pFrame->ShowPacket(packet->GetId(), packet->GetBytes(), GetDocument(),
-                         m_pModel->GetRecordPosition(m_pModel->GetSourceRow(first.row())));
+                         m_pModel->GetRecordPosition(m_pModel->GetSourceRow(first.row())),
+                         coloring ? &*coloring : nullptr);
+}
+
+void CPacterraView::OnColoringChanged()
+{
+    m_pModel->SetColorize(m_coloringCommands->IsColorized());
+    if (IsDisplayFiltered() && m_displayFilter.ReadsColoring()) {
+        ApplyDisplayFilter(CString(m_displayFilter.GetText()));
+        return;
+    }
+    if (m_shownRow.isValid() && selectionModel()->isRowSelected(m_shownRow.row(), QModelIndex()))
+        OnClickList();
 }
 
 CPacterraView::~CPacterraView()
@@ -257,10 +274,14 @@ void CPacterraView::ApplyListColors()
     const auto text = static_cast<COLORREF>(
         GetProfileInt(kColorSection, kListViewTextColor, static_cast<int>(kListViewTextColorDefault)));
     m_pModel->SetColors(background, text);
-    m_pModel->SetWarningColors(
-        static_cast<COLORREF>(GetProfileInt(kColorSection, kWarningRowColor, static_cast<int>(kWarningRowColorDefault))),
-        static_cast<COLORREF>(
-            GetProfileInt(kColorSection, kWarningRowTextColor, static_cast<int>(kWarningRowTextColorDefault))));
+    // The warning rows' colours are the bad-TCP rule's, while the user keeps the default rules.
+    const auto rgb = [](int ref) {
+        const QColor color = ToQColor(static_cast<COLORREF>(ref));
+        return static_cast<std::uint32_t>(color.rgb() & 0xFFFFFF);
+    };
+    m_coloringCommands->SetWarningColors(
+        rgb(GetProfileInt(kColorSection, kWarningRowTextColor, static_cast<int>(kWarningRowTextColorDefault))),
+        rgb(GetProfileInt(kColorSection, kWarningRowColor, static_cast<int>(kWarningRowColorDefault))));
     QPalette pal = palette();
     pal.setColor(QPalette::Base, ToQColor(background));
     pal.setColor(QPalette::Text, ToQColor(text));

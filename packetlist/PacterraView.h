@@ -4,6 +4,7 @@
 // it routes to and serves through narrow hosts (PacterraViewHosts.cpp).
 #include "capture/CaptureEngine.h"
 #include "capture/PacketReceiver.h"
+#include "coloring/ui/ColoringCommands.h"
 #include "filter/DisplayFilter.h"
 #include "filter/ui/FilterCommands.h"
 #include "framework/ui/View.h"
@@ -91,6 +92,10 @@ public:
     CRowMenuCommands& GetRowMenuCommands() { return *m_rowMenuCommands; }
     CAnalyzeCommands& GetAnalyzeCommands() { return *m_analyzeCommands; }
     CStatsCommands& GetStatsCommands() { return *m_statsCommands; }
+    CColoringCommands& GetColoringCommands() { return *m_coloringCommands; }
+    // Repaints the rows in the rules' colours (or the list's, with colouring off); a display filter that reads
+    // frame.coloring_rule.name is judged again, and the packet on show shows its rule.
+    void OnColoringChanged();
 
     // CPacketReceiver
     void OnPacketArrived(const pcap_pkthdr* header, const BYTE* data) override;
@@ -164,4 +169,5 @@ private:
     std::unique_ptr<CRowMenuCommands> m_rowMenuCommands;
     std::unique_ptr<CAnalyzeCommands> m_analyzeCommands;
     std::unique_ptr<CStatsCommands> m_statsCommands;
+    std::unique_ptr<CColoringCommands> m_coloringCommands;
 };

@@ -50,6 +50,8 @@ bool CPacterraView::ApplyDisplayFilter(const CString& expression)
         return true;
     }
     CDisplayFilter filter;
+    // frame.coloring_rule.name reads the list's rules.
+    filter.SetColoring(&m_coloringCommands->GetRules());
     CFilterError error;
     if (!filter.Compile(expression.GetString(), &error)) {
         m_pFrame->SetMessageText(CString(error.message));

@@ -15,7 +15,8 @@
 
 #include <QToolBar>
 
-class CPacterraView::CHosts : public IStatsHost, public IAnalyzeHost, public IFilterHost, public IRowMenuHost {
+class CPacterraView::CHosts : public IStatsHost, public IAnalyzeHost, public IFilterHost, public IRowMenuHost,
+                              public IColoringHost {
 public:
     explicit CHosts(CPacterraView& view) : m_view(view) {}
 
@@ -108,6 +109,13 @@ public:
     const CPacketListModel& GetRows() const override { return *m_view.m_pModel; }
     CPacketListHost& GetFrame() const override { return *m_view.m_pFrame; }
 
+    // IColoringHost
+    void OnColoringChanged() override { m_view.OnColoringChanged(); }
+    CString GetConversationFilter(ConversationLevel level) const override
+    {
+        return m_view.m_rowMenuCommands->GetRowConversationFilter(level);
+    }
+
 private:
     CPacterraView& m_view;
 };
@@ -124,7 +132,12 @@ void CPacterraView::SetupCommandControllers()
     m_rowMenuCommands = std::make_unique<CRowMenuCommands>(m_hosts.get());
     m_analyzeCommands = std::make_unique<CAnalyzeCommands>(m_hosts.get());
     m_statsCommands = std::make_unique<CStatsCommands>(m_hosts.get(), [this] { return window(); });
+    m_coloringCommands = std::make_unique<CColoringCommands>(m_hosts.get());
+    m_pModel->SetColoringRules(&m_coloringCommands->GetRules());
+    m_pModel->SetColorize(m_coloringCommands->IsColorized());
+    m_displayFilter.SetColoring(&m_coloringCommands->GetRules());
     for (CCmdTarget* target : std::initializer_list<CCmdTarget*>{m_filterCommands.get(), m_rowMenuCommands.get(),
-                                                                  m_analyzeCommands.get(), m_statsCommands.get()})
+                                                                  m_analyzeCommands.get(), m_statsCommands.get(),
+                                                                  m_coloringCommands.get()})
         AddCommandTarget(target);
 }

@@ -158,6 +158,13 @@ QMenu* CRowMenuCommands::CreateRowMenu(QWidget* parent)
         AddCommandItem(conversation, QString::fromLatin1(kLevelNames[id - ID_CONTEXT_CONVERSATION_ETH]), id, routing);
     EnableSubmenuByItems(conversation);
 
+    // Served by the list's colouring.
+    QMenu* colorize = menu->addMenu(QStringLiteral("Colorize Conversation"));
+    constexpr const char* kColorizeNames[] = {"Ethernet", "IP", "TCP", "UDP"};
+    for (UINT id = ID_CONTEXT_COLORIZE_ETH; id <= ID_CONTEXT_COLORIZE_UDP; ++id)
+        AddCommandItem(colorize, QString::fromLatin1(kColorizeNames[id - ID_CONTEXT_COLORIZE_ETH]), id, routing);
+    EnableSubmenuByItems(colorize);
+
     menu->addSeparator();
     QMenu* copy = menu->addMenu(QStringLiteral("Copy"));
     AddCommandItem(copy, QStringLiteral("Summary as Text"), ID_CONTEXT_COPY_SUMMARY, routing);

@@ -3,6 +3,7 @@
 #include "decode/TextBuilder.h"
 
 #include <cstdio>
+#include <string>
 
 const CFilterField* ExplorerItemField(std::string_view parentText, std::string_view itemText)
 {
@@ -17,6 +18,17 @@ const CFilterField* ExplorerItemField(std::string_view parentText, std::string_v
             && TreeLabelMatches(field.treeLabel, item, field.kind == FilterValueKind::Flag))
             return &field;
     return nullptr;
+}
+
+std::string QuotedFilterString(std::string_view text)
+{
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+    }
+    return quoted + '"';
 }
 
 std::optional<std::uint64_t> ReadFieldValue(const CFilterField& field, const CFilterFrame& frame)
@@ -60,6 +72,9 @@ CString ReadFieldText(const CFilterField& field, const CFilterFrame& frame)
         const BYTE* address = frame.Reader().Bytes(static_cast<int>(*value), frame::kIpv6AddressLength);
         return address ? CTextBuilder().Ipv6(address).Take() : CString();
     }
+    // A colouring rule's value is its index among the frame's rules.
+    if (field.kind == FilterValueKind::RuleName)
+        return CString(std::string(frame.GetColoring()->RuleName(static_cast<int>(*value))));
     return FieldValueText(field, *value);
 }
 
@@ -71,5 +86,9 @@ CString FieldFilterExpression(const CFilterField& field, const CFilterFrame& fra
     if (field.kind == FilterValueKind::Flag)
         return ReadFieldValue(field, frame) ? CString(field.name) : CString();
     const CString text = ReadFieldText(field, frame);
-    return text.IsEmpty() ? CString() : CString(field.name) + " == " + text;
+    if (text.IsEmpty())
+        return {};
+    if (field.kind == FilterValueKind::RuleName)
+        return CString(field.name) + " == " + CString(QuotedFilterString(text.str()));
+    return CString(field.name) + " == " + text;
 }

@@ -6,6 +6,7 @@
 #include "framework/String.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 // The field of the item labelled `itemText` under `parentText` (null parent text: a top-level item), or null
@@ -20,6 +21,8 @@ CString FieldValueText(const CFilterField& field, std::uint64_t value);
 // The field's value on the frame as FieldValueText writes it; an IPv6 address in RFC 5952 text. Empty when
 // the frame does not carry it or it has no value to write.
 CString ReadFieldText(const CFilterField& field, const CFilterFrame& frame);
+// A text as a quoted display filter string.
+std::string QuotedFilterString(std::string_view text);
 // "field == value" for a field with a value on the frame, the word alone for a protocol or a flag the frame
 // carries; empty otherwise.
 CString FieldFilterExpression(const CFilterField& field, const CFilterFrame& frame);

@@ -12,6 +12,7 @@ run_packages=(
   libpcap-dev
   fonts-liberation fonts-dejavu-core
   xdg-utils
+  ieee-data
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev

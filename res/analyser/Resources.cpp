@@ -40,6 +40,10 @@ CMenuTemplate MainMenu()
             sep,
             {"Packet Explorer", ID_VIEW_EXPLORER},
             {"Packet Output", ID_VIEW_OUTPUT},
+            sep,
+            {"Colori&ze Packet List", ID_VIEW_COLORIZE},
+            {"&Coloring Rules...", ID_VIEW_COLORING_RULES},
+            {"&Reset Colorization", ID_VIEW_RESET_COLORIZATION},
         }},
         {"&Tools", 0, MF_POPUP, {
             {"&Setup", ID_SETUP},
@@ -106,6 +110,9 @@ CString CommandPrompt(UINT id)
         {ID_ANALYZE_FOLLOW_TCP, "Show the selected packet's TCP conversation as its applications saw it"},
         {ID_ANALYZE_FOLLOW_UDP, "Show the selected packet's UDP conversation as its applications saw it"},
         {ID_ANALYZE_EXPERT, "List the segments the TCP analysis flagged, by kind"},
+        {ID_VIEW_COLORIZE, "Draw the packet list's rows in the colours of their coloring rules"},
+        {ID_VIEW_COLORING_RULES, "Edit the rules that color the packet list's rows"},
+        {ID_VIEW_RESET_COLORIZATION, "Remove the colors given to conversations"},
     };
     const auto it = prompts.find(id);
     return it == prompts.end() ? CString() : CString(it->second);

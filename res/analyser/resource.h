@@ -91,6 +91,10 @@ enum : UINT {
     ID_STATS_CONVERSATIONS = 32812,
     ID_STATS_ENDPOINTS = 32813,
     ID_STATS_IO_GRAPH = 32814,
+    // View: the packet list's colouring rules.
+    ID_VIEW_COLORIZE = 32860,
+    ID_VIEW_COLORING_RULES = 32861,
+    ID_VIEW_RESET_COLORIZATION = 32862,
     // Context menus of the packet list and the explorer tree (32820 to 32849).
     ID_CONTEXT_FIRST = 32820,
     // The packet list row: Conversation Filter (one per level, in this order) and Copy.
@@ -106,6 +110,11 @@ enum : UINT {
     ID_CONTEXT_PREPARE_FILTER = 32828,
     ID_CONTEXT_COPY_VALUE = 32829,
     ID_CONTEXT_COPY_FIELD_NAME = 32830,
+    // The packet list row: Colorize Conversation, one per level (Ethernet, IP, TCP, UDP).
+    ID_CONTEXT_COLORIZE_ETH = 32840,
+    ID_CONTEXT_COLORIZE_IP = 32841,
+    ID_CONTEXT_COLORIZE_TCP = 32842,
+    ID_CONTEXT_COLORIZE_UDP = 32843,
     ID_CONTEXT_LAST = 32849,
 };
 

@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -377,13 +378,16 @@ TEST(FollowTextView, PagesAndFindsThroughALargeStream)
 
 TEST_F(AnalyzeWindow, WarningRowsHaveTheirOwnColoursFromTheProfile)
 {
-    // Packet 8 lost its predecessor and packet 12 is a retransmission: warnings. Packet 10 is a duplicate ACK,
-    // a note, and keeps the list's colours like every other row.
+    // Packet 8 lost its predecessor and packet 12 is a retransmission: warnings, in the bad-TCP rule's colours.
+    // Packet 10 is a duplicate ACK, a note, and keeps the list's colours; no other row is a warning.
     for (int row = 0; row < Rows(); ++row) {
         const bool warning = row == 7 || row == 11;
-        EXPECT_EQ(Colours(row).first, warning ? QColor(139, 0, 0) : QColor(Qt::white)) << row;
-        EXPECT_EQ(Colours(row).second, warning ? QColor(Qt::white) : QColor(Qt::black)) << row;
+        EXPECT_EQ(Colours(row).first == QColor(139, 0, 0), warning) << row;
+        if (warning) {
+            EXPECT_EQ(Colours(row).second, QColor(Qt::white)) << row;
+        }
     }
+    EXPECT_EQ(Colours(9), std::make_pair(QColor(Qt::white), QColor(Qt::black)));
     Frame()->resize(1000, 560);
     Save(Frame(), "warning-rows.png");
 
@@ -446,4 +450,50 @@ TEST_F(AnalyzeWindow, FollowWaitsForAPassUnderWayWithAProgressBox)
     int done = 0;
     int count = 0;
     EXPECT_FALSE(Doc()->GetStreamPassProgress(done, count));
+}
+
+// The default rules colour the SYNs and the ARP; a conversation coloured from the row menu takes a colour of its
+// own, which the frame's node names and the filter selects, until View > Reset Colorization.
+TEST_F(AnalyzeWindow, RowsTakeTheirRulesColoursAndAConversationItsOwn)
+{
+    const QColor list(Qt::white);
+    EXPECT_EQ(Colours(0), std::make_pair(QColor(0xC8, 0xC8, 0xC8), QColor(Qt::black)));
+    EXPECT_EQ(Colours(19).first, QColor(0xFA, 0xF0, 0xD7));
+    EXPECT_EQ(Colours(2).first, list);
+    View()->SelectRow(0);
+    EXPECT_TRUE(InExplorer("Coloring Rule Name: TCP SYN/FIN"));
+    EXPECT_TRUE(InExplorer("Coloring Rule String: tcp.flags.syn == 1 or tcp.flags.fin == 1"));
+
+    // Packets 14-17 are TCP stream 1.
+    View()->SelectRow(14);
+    ASSERT_TRUE(Enabled(ID_CONTEXT_COLORIZE_TCP));
+    QMenu* menu = View()->GetRowMenuCommands().CreateRowMenu(View());
+    menu->adjustSize();
+    Save(menu, "row-menu.png");
+    delete menu;
+    Frame()->SendCommand(ID_CONTEXT_COLORIZE_TCP);
+    const QColor conversation = Colours(14).first;
+    EXPECT_NE(conversation, list);
+    for (int row = 13; row <= 16; ++row)
+        EXPECT_EQ(Colours(row).first, conversation) << row;
+    EXPECT_NE(Colours(2).first, conversation);
+    EXPECT_TRUE(InExplorer("Coloring Rule Name: Conversation 1"));
+    Frame()->resize(1000, 560);
+    Save(Frame(), "coloured-list.png");
+    ASSERT_TRUE(View()->ApplyDisplayFilter("frame.coloring_rule.name == \"Conversation 1\""));
+    EXPECT_EQ(Ids(), "14 15 16 17");
+    View()->ClearDisplayFilter();
+
+    ASSERT_TRUE(Enabled(ID_VIEW_RESET_COLORIZATION));
+    Frame()->SendCommand(ID_VIEW_RESET_COLORIZATION);
+    EXPECT_EQ(Colours(15).first, list);
+    EXPECT_FALSE(Enabled(ID_VIEW_RESET_COLORIZATION));
+
+    // Colouring off: the list's own colours everywhere, and the switch is kept.
+    Frame()->SendCommand(ID_VIEW_COLORIZE);
+    EXPECT_EQ(Colours(0).first, list);
+    EXPECT_EQ(Colours(11).first, list);
+    EXPECT_EQ(GetProfileInt("View", "ColorizePacketList", 1), 0);
+    Frame()->SendCommand(ID_VIEW_COLORIZE);
+    EXPECT_EQ(Colours(11).first, QColor(139, 0, 0));
 }

@@ -149,12 +149,20 @@ TEST_F(ContextMenuWindow, RowItemsApplyOnlyWhereThePacketHasTheirLayer)
     const bool ipv6Fields = FindFilterField("ipv6.src") != nullptr;
     const std::string copy = "Copy/Summary as Text Copy/Bytes as Hex Dump";
     struct Case { int number; std::string expected; };
+    const std::string eth = "Conversation Filter/Ethernet ";
+    const std::string colorizeEth = "Colorize Conversation/Ethernet ";
     const Case cases[] = {
-        {1, "Follow/TCP Stream Conversation Filter/Ethernet Conversation Filter/IPv4 Conversation Filter/TCP " + copy},
-        {4, "Follow/UDP Stream Conversation Filter/Ethernet Conversation Filter/IPv4 Conversation Filter/UDP " + copy},
-        {5, "Conversation Filter/Ethernet " + copy},
+        {1, "Follow/TCP Stream " + eth + "Conversation Filter/IPv4 Conversation Filter/TCP " + colorizeEth
+                + "Colorize Conversation/IP Colorize Conversation/TCP " + copy},
+        {4, "Follow/UDP Stream " + eth + "Conversation Filter/IPv4 Conversation Filter/UDP " + colorizeEth
+                + "Colorize Conversation/IP Colorize Conversation/UDP " + copy},
+        {5, eth + colorizeEth + copy},
         // The IPv6 address fields are not in the filter yet: until they are, nothing is offered that names them.
-        {6, "Follow/TCP Stream Conversation Filter/Ethernet " + std::string(ipv6Fields ? "Conversation Filter/IPv6 Conversation Filter/TCP " : "") + copy},
+        {6, "Follow/TCP Stream " + eth
+                + (ipv6Fields ? "Conversation Filter/IPv6 Conversation Filter/TCP " + colorizeEth
+                                    + "Colorize Conversation/IP Colorize Conversation/TCP "
+                              : colorizeEth)
+                + copy},
     };
     for (const Case& c : cases) {
         Select(c.number);
@@ -257,7 +265,7 @@ TEST_F(ContextMenuWindow, RightClickSelectsTheRowUnderThePointerFirst)
     const QRect cell = View()->visualRect(View()->GetModel()->index(3, 1));
     QContextMenuEvent event(QContextMenuEvent::Mouse, cell.center(), View()->viewport()->mapToGlobal(cell.center()));
     QApplication::sendEvent(View()->viewport(), &event);
-    EXPECT_EQ(seen, (QStringList{"Follow", "Conversation Filter", "", "Copy"}));
+    EXPECT_EQ(seen, (QStringList{"Follow", "Conversation Filter", "Colorize Conversation", "", "Copy"}));
     EXPECT_EQ(View()->selectionModel()->selectedRows().first().row(), 3);
     EXPECT_EQ(Tree()->topLevelItem(0)->text(0), "Packet Number:4");
 }

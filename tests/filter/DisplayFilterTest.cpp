@@ -220,12 +220,14 @@ TEST(DisplayFilterTest, EveryFieldOfTheTableCompilesAndReadsItsSample)
 {
     // Each field is present in at least one sample of either set, and absent in the ones without its protocol
     // (the IPv6 sample has no upper layer). The analysis flags and the ACK's round trip are present only where
-    // a conversation shows them, which these lone samples do not: the stream tests check those.
+    // a conversation shows them, which these lone samples do not: the stream tests check those. The colouring
+    // rule is there only where the filter is given rules: the colouring tests check it.
     for (const CFilterField& field : GetFilterFields()) {
         CDisplayFilter filter;
         ASSERT_TRUE(filter.Compile(field.name)) << field.name;
         const std::string matching = MatchingWithAnalysis(filter);
-        if (field.kind != FilterValueKind::Flag && field.kind != FilterValueKind::Seconds) {
+        if (field.kind != FilterValueKind::Flag && field.kind != FilterValueKind::Seconds
+            && field.kind != FilterValueKind::RuleName) {
             EXPECT_FALSE(matching.empty() && Matching(filter, Ipv6AndTaggedSamples()).empty()) << field.name;
         }
         if (field.layer != FilterLayer::Frame && field.layer != FilterLayer::Eth && field.layer != FilterLayer::Ipv6) {

@@ -45,6 +45,7 @@ const char* KindWord(FilterValueKind kind)
     case FilterValueKind::Flag: return "flag";
     case FilterValueKind::Seconds: return "seconds";
     case FilterValueKind::Ipv6: return "IPv6 address";
+    case FilterValueKind::RuleName: return "text";
     }
     return "";
 }

@@ -554,3 +554,31 @@ TEST_F(DumpCommandTest, TheProgramReportsThroughItsExitStatus)
     EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
     EXPECT_TRUE(err.startsWith("pacterra-dump: Failed to open document.")) << err.toStdString();
 }
+
+// --colors gives frame.coloring_rule.name its rules and names the frame's rule in --tree; without it, the
+// default rules hold.
+TEST_F(DumpCommandTest, ColoringRulesFromAFileNameTheFramesRule)
+{
+    writeFile(m_dir.filePath("rules"), "on\tweb\t#000000\t#ffc0c0\ttcp.port == 80\noff\tall\t#000000\t#ffffff\tframe\n"
+                                       "on\tresolution\t#000000\t#c0c0ff\tarp\n");
+    std::vector<std::string> line;
+    std::istringstream list(kList);
+    for (std::string text; std::getline(list, text);)
+        line.push_back(text + "\n");
+    const Result web = run({"--colors", path("rules"), "--filter", "frame.coloring_rule.name == \"web\"", m_cap});
+    EXPECT_EQ(web.status, 0) << web.err;
+    EXPECT_EQ(web.out, line[0]);
+    const Result defaults = run({"--filter", "frame.coloring_rule.name == \"ARP\"", m_cap});
+    EXPECT_EQ(defaults.out, line[1]);
+
+    const Result tree = run({"--colors", path("rules"), "--tree", "2", m_cap});
+    EXPECT_EQ(tree.status, 0) << tree.err;
+    EXPECT_EQ(tree.out.rfind("Packet Number:2\n  Coloring Rule Name: resolution\n  Coloring Rule String: arp\n", 0), 0u)
+        << tree.out;
+    // No rule matches the runt: nothing is named.
+    EXPECT_EQ(run({"--colors", path("rules"), "--tree", "10", m_cap}).out.find("Coloring Rule"), std::string::npos);
+
+    expectFailure(run({"--colors", path("missing"), m_cap}), "pacterra-dump: --colors: ");
+    writeFile(m_dir.filePath("bad"), "on\tweb\tred\tblue\ttcp\n");
+    expectFailure(run({"--colors", path("bad"), m_cap}), "pacterra-dump: --colors: ");
+}

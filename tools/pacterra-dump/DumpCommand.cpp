@@ -3,6 +3,7 @@
 #include "app/PacketListSource.h"
 #include "app/PacketObj.h"
 #include "app/PacterraDoc.h"
+#include "coloring/ColoringRules.h"
 #include "decode/FilterFrame.h"
 #include "decode/PacketTreeBuilder.h"
 #include "decode/RowTexts.h"
@@ -54,6 +55,9 @@ const char* const CDumpCommand::kUsage =
     "  --copy OUT   load FILE and save it as OUT, in the format OUT's extension names (.cap, .pcap, .pcapng;\n"
     "               any other: .cap) unless --format names one\n"
     "  --format F   the format to write: cap, pcap or pcapng\n"
+    "  --colors RULES\n"
+    "               the coloring rules file (as View > Coloring Rules... exports it) that frame.coloring_rule.name\n"
+    "               reads in --filter, and whose rule --tree names under the frame; without it, the default rules\n"
     "  --filter EXPR\n"
     "               a display filter, as in the analyser's filter bar (for example 'tcp.port == 80'): the list\n"
     "               prints only the matching packets, --tree takes only a matching packet (numbers stay the\n"
@@ -141,6 +145,7 @@ struct COptions {
     std::optional<int> direction;
     std::optional<std::string> file;
     std::optional<std::string> filter;
+    std::optional<std::string> colors;
     std::optional<CStatsRequest> stats;
     bool csv = false;
 };
@@ -398,7 +403,7 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
                 return fail("--direction needs ab or ba, not '" + value + "'");
         } else if (arg == "--tree" || arg == "--copy" || arg == "--capture" || arg == "-w" || arg == "--count"
                    || arg == "--seconds" || arg == "--buffer" || arg == "--format" || arg == "--filter"
-                   || arg == "--bpf") {
+                   || arg == "--bpf" || arg == "--colors") {
             if (i + 1 == args.size())
                 return fail(arg + " needs a value (see --help)");
             const std::string& value = args[++i];
@@ -408,6 +413,8 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
                 options.format = CaptureFormatFromExtension(value);
                 if (!options.format || value.front() == '.')
                     return fail("--format needs cap, pcap or pcapng, not '" + value + "'");
+            } else if (arg == "--colors") {
+                options.colors = value;
             } else if (arg == "--filter") {
                 options.filter = value;
             } else if (arg == "--bpf") {
@@ -488,8 +495,19 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
     if (options.stats && (options.tree || options.copy || options.follow))
         return fail("--stats cannot be combined with --tree, --copy or --follow (see --help)");
 
+    // frame.coloring_rule.name reads these: the file's rules, or the defaults.
+    // It outlives every use of the filter: they all end before Run returns.
+    const auto coloring = std::make_unique<CColoringRules>();
+    if (options.colors) {
+        std::vector<CColoringRule> rules;
+        std::string error;
+        if (!CColoringRules::Load(*options.colors, rules, error))
+            return fail("--colors: " + error);
+        coloring->SetRules(std::move(rules));
+    }
     auto compiled = std::make_shared<CDisplayFilter>();
     const CDisplayFilter& filter = *compiled;
+    compiled->SetColoring(coloring.get());
     if (options.filter) {
         CFilterError error;
         if (!compiled->Compile(*options.filter, &error)) {
@@ -556,8 +574,19 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
         const auto* record = static_cast<const CPacketObj*>(doc.GetPacketList()->GetAtIndex(position));
         if (options.filter && !filter.Matches(*record, analysis(), position))
             return fail("packet number " + std::to_string(number) + " does not match the filter");
+        // With --colors, the frame's node names the rule that colours it.
+        std::optional<CTreeColoringRule> rule;
+        if (options.colors) {
+            const CByteView bytes = record->GetBytes();
+            const int captured = static_cast<int>(bytes.size());
+            CFilterFrame frame(bytes.data(), captured, number, record->GetLength(), captured);
+            if (coloring->ReadsStreamAnalysis())
+                frame.SetStreamAnalysis(&doc.GetStreamAnalysis(), position);
+            if (const int index = coloring->Match(frame); index >= 0)
+                rule = CTreeColoringRule{coloring->GetRule(index).name, coloring->GetRule(index).filter};
+        }
         CPacketTree tree;
-        BuildPacketTree(number, shown->GetBytes(), tree);
+        BuildPacketTree(number, shown->GetBytes(), tree, rule ? &*rule : nullptr);
         doc.AppendStreamItems(tree, position);
         // Depth first, as the tree shows its items when every branch is open.
         std::vector<int> stack;
