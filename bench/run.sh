@@ -7,7 +7,7 @@ cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPACTERRA_TESTS=O
 cmake --build build/bench -j "$(nproc)"
 names=("$@")
 if ((${#names[@]} == 0)); then
-  names=(capture_file decode analyser inspection print_preview streams filter pcap_open stats io_graph coloring)
+  names=(capture_file decode analyser inspection print_preview streams filter pcap_open stats io_graph coloring names)
 fi
 for name in "${names[@]}"; do
   echo "== $name"
@@ -35,6 +35,7 @@ for name in "${names[@]}"; do
     io_graph) QT_QPA_PLATFORM=offscreen taskset -c 0 build/bench/bench/bench_io_graph ;;
     inspection) QT_QPA_PLATFORM=offscreen taskset -c 0 build/bench/bench/bench_inspection ;;
     coloring) taskset -c 0 build/bench/bench/bench_coloring ;;
+    names) taskset -c 0 build/bench/bench/bench_names ;;
     filter)
       taskset -c 0 build/bench/bench/bench_filter
       QT_QPA_PLATFORM=offscreen taskset -c 0 build/bench/bench/filter_window_bench 1000000 ;;

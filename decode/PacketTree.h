@@ -4,6 +4,7 @@
 // its last sibling. The six header items that the tree control expands are remembered by index.
 #include "framework/String.h"
 
+#include <utility>
 #include <vector>
 
 struct CPacketTreeItem {
@@ -37,6 +38,8 @@ public:
     bool IsEmpty() const { return m_items.empty(); }
     const CPacketTreeItem& GetItem(int index) const { return m_items.at(static_cast<std::size_t>(index)); }
     const std::vector<CPacketTreeItem>& GetItems() const { return m_items; }
+    // Replaces an item's text (names added beside its value).
+    void SetText(int index, CString text) { m_items.at(static_cast<std::size_t>(index)).text = std::move(text); }
     // The children of `parent` (kNone for the top level), in order.
     std::vector<int> GetChildren(int parent) const;
     // 0 for a top-level item.

@@ -4,6 +4,8 @@
 
 #include "app/PacterraDoc.h"
 #include "decode/PacketTreeBuilder.h"
+#include "names/NameResolver.h"
+#include "names/TreeNames.h"
 #include "panes/ExplorerTreeCtrl.h"
 #include "panes/PacketExplorerBar.h"
 #include "panes/PacketOutputBar.h"
@@ -27,6 +29,8 @@ void CMainFrame::BuildPacketTree(int number, CByteView data, const CPacterraDoc*
     ::BuildPacketTree(number, data, tree, rule);
     if (doc && position >= 0)
         doc->AppendStreamItems(tree, position, doc->GetReadyStreamAnalysis());
+    // Names beside the raw values, as far as View > Name Resolution allows.
+    AddNamesToTree(tree, data, CNameResolver::Instance());
     ClearPacketTree();
     CExplorerTreeCtrl* ctrl = m_wndExplorerBar->GetTreeCtrl();
     if (doc && position >= 0)

@@ -4,6 +4,8 @@
 #include "app/PacterraDoc.h"
 #include "coloring/ColoringRules.h"
 #include "decode/RowTexts.h"
+#include "names/ListNames.h"
+#include "names/NameResolver.h"
 #include "filter/DisplayFilter.h"
 #include "res/analyser/Artwork.h"
 #include "streams/ExpertInfo.h"
@@ -285,7 +287,15 @@ CString CPacketListModel::GetItemText(int displayed, int column) const
     case 2: text.Format("%d", packet->GetLength()); break;
     default: text = RowTexts(row).GetColumn(column); break;
     }
+    if (m_pNames && column >= 3 && m_pNames->GetSwitches().inList)
+        text = NamedListColumn(column, text, packet->GetBytes(), *m_pNames);
     return text;
+}
+
+void CPacketListModel::RefreshTexts()
+{
+    if (m_visible > 0)
+        emit dataChanged(index(0, 0), index(m_visible - 1, kColumns - 1), {Qt::DisplayRole});
 }
 
 int CPacketListModel::rowCount(const QModelIndex& parent) const

@@ -18,6 +18,7 @@
 class CColoringRule;
 class CColoringRules;
 class CDisplayFilter;
+class CNameResolver;
 class CPacketObj;
 class CPacterraDoc;
 class CRowTexts;
@@ -74,6 +75,11 @@ public:
 
     // The text of a cell of a displayed row, as the list shows it.
     CString GetItemText(int row, int column) const;
+    // The resolver whose names the address columns show when its "In the packet list" switch is on (null:
+    // none); it must outlive its use here.
+    void SetNameResolver(const CNameResolver* names) { m_pNames = names; }
+    // Repaints every cell's text: names changed.
+    void RefreshTexts();
 
     // The list's own colours: rows no colouring rule matches are drawn in these.
     void SetColors(COLORREF background, COLORREF text);
@@ -118,6 +124,7 @@ private:
     QColor m_background = Qt::white;
     QColor m_text = Qt::black;
     const CColoringRules* m_pRules = nullptr;
+    const CNameResolver* m_pNames = nullptr;
     bool m_bColorize = true;
     // Each row's rule as GetRules' index, by position among all rows: kRuleUnknown until painted.
     static constexpr std::int32_t kRuleUnknown = -2;

@@ -119,6 +119,14 @@ void CPacterraView::OnClickList()
                          coloring ? &*coloring : nullptr);
 }
 
+void CPacterraView::OnNamesChanged()
+{
+    m_pModel->RefreshTexts();
+    m_statsCommands->OnNamesChanged();
+    if (m_shownRow.isValid() && selectionModel()->isRowSelected(m_shownRow.row(), QModelIndex()))
+        OnClickList();
+}
+
 void CPacterraView::OnColoringChanged()
 {
     m_pModel->SetColorize(m_coloringCommands->IsColorized());

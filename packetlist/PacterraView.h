@@ -5,6 +5,7 @@
 #include "capture/CaptureEngine.h"
 #include "capture/PacketReceiver.h"
 #include "coloring/ui/ColoringCommands.h"
+#include "names/ui/NameCommands.h"
 #include "filter/DisplayFilter.h"
 #include "filter/ui/FilterCommands.h"
 #include "framework/ui/View.h"
@@ -93,6 +94,9 @@ public:
     CAnalyzeCommands& GetAnalyzeCommands() { return *m_analyzeCommands; }
     CStatsCommands& GetStatsCommands() { return *m_statsCommands; }
     CColoringCommands& GetColoringCommands() { return *m_coloringCommands; }
+    CNameCommands& GetNameCommands() { return *m_nameCommands; }
+    // Names changed (a switch, or a name the external resolver found): the list's texts and the packet on show.
+    void OnNamesChanged();
     // Repaints the rows in the rules' colours (or the list's, with colouring off); a display filter that reads
     // frame.coloring_rule.name is judged again, and the packet on show shows its rule.
     void OnColoringChanged();
@@ -170,4 +174,5 @@ private:
     std::unique_ptr<CAnalyzeCommands> m_analyzeCommands;
     std::unique_ptr<CStatsCommands> m_statsCommands;
     std::unique_ptr<CColoringCommands> m_coloringCommands;
+    std::unique_ptr<CNameCommands> m_nameCommands;
 };

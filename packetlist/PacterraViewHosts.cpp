@@ -136,8 +136,10 @@ void CPacterraView::SetupCommandControllers()
     m_pModel->SetColoringRules(&m_coloringCommands->GetRules());
     m_pModel->SetColorize(m_coloringCommands->IsColorized());
     m_displayFilter.SetColoring(&m_coloringCommands->GetRules());
+    m_nameCommands = std::make_unique<CNameCommands>([this] { OnNamesChanged(); });
+    m_pModel->SetNameResolver(&CNameResolver::Instance());
     for (CCmdTarget* target : std::initializer_list<CCmdTarget*>{m_filterCommands.get(), m_rowMenuCommands.get(),
                                                                   m_analyzeCommands.get(), m_statsCommands.get(),
-                                                                  m_coloringCommands.get()})
+                                                                  m_coloringCommands.get(), m_nameCommands.get()})
         AddCommandTarget(target);
 }

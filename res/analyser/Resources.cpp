@@ -44,6 +44,15 @@ CMenuTemplate MainMenu()
             {"Colori&ze Packet List", ID_VIEW_COLORIZE},
             {"&Coloring Rules...", ID_VIEW_COLORING_RULES},
             {"&Reset Colorization", ID_VIEW_RESET_COLORIZATION},
+            sep,
+            {"&Name Resolution", 0, MF_POPUP, {
+                {"Resolve &Physical Addresses", ID_VIEW_RESOLVE_PHYSICAL},
+                {"Resolve &Transport Addresses", ID_VIEW_RESOLVE_TRANSPORT},
+                {"Resolve &Network Addresses", ID_VIEW_RESOLVE_NETWORK},
+                sep,
+                {"In the packet list", ID_VIEW_RESOLVE_IN_LIST},
+                {"Use an external resolver", ID_VIEW_RESOLVE_EXTERNAL},
+            }},
         }},
         {"&Tools", 0, MF_POPUP, {
             {"&Setup", ID_SETUP},
@@ -113,6 +122,11 @@ CString CommandPrompt(UINT id)
         {ID_VIEW_COLORIZE, "Draw the packet list's rows in the colours of their coloring rules"},
         {ID_VIEW_COLORING_RULES, "Edit the rules that color the packet list's rows"},
         {ID_VIEW_RESET_COLORIZATION, "Remove the colors given to conversations"},
+        {ID_VIEW_RESOLVE_PHYSICAL, "Show the vendors of MAC addresses"},
+        {ID_VIEW_RESOLVE_TRANSPORT, "Show the service names of TCP and UDP ports"},
+        {ID_VIEW_RESOLVE_NETWORK, "Show host names from the capture's DNS answers and the hosts file"},
+        {ID_VIEW_RESOLVE_IN_LIST, "Show names in the packet list's columns too"},
+        {ID_VIEW_RESOLVE_EXTERNAL, "Ask the system's resolver for host names it does not know"},
     };
     const auto it = prompts.find(id);
     return it == prompts.end() ? CString() : CString(it->second);

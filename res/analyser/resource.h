@@ -95,6 +95,12 @@ enum : UINT {
     ID_VIEW_COLORIZE = 32860,
     ID_VIEW_COLORING_RULES = 32861,
     ID_VIEW_RESET_COLORIZATION = 32862,
+    // View > Name Resolution.
+    ID_VIEW_RESOLVE_PHYSICAL = 32863,
+    ID_VIEW_RESOLVE_TRANSPORT = 32864,
+    ID_VIEW_RESOLVE_NETWORK = 32865,
+    ID_VIEW_RESOLVE_IN_LIST = 32866,
+    ID_VIEW_RESOLVE_EXTERNAL = 32867,
     // Context menus of the packet list and the explorer tree (32820 to 32849).
     ID_CONTEXT_FIRST = 32820,
     // The packet list row: Conversation Filter (one per level, in this order) and Copy.

@@ -1,5 +1,7 @@
 #include "stats/ui/StatsCommands.h"
 
+#include "stats/ui/StatsTableModel.h"
+
 #include "res/analyser/resource.h"
 
 #include <utility>
@@ -58,6 +60,15 @@ void CStatsCommands::CancelPasses()
             window->CancelPass();
     if (m_ioGraph)
         m_ioGraph->CancelPass();
+}
+
+void CStatsCommands::OnNamesChanged()
+{
+    for (auto& window : m_windows)
+        if (window)
+            for (int level = 0; level < kStatsLevelCount; ++level)
+                if (CStatsTableModel* model = window->GetModel(static_cast<StatsLevel>(level)))
+                    model->RefreshNames();
 }
 
 void CStatsCommands::OnDocumentChanged()

@@ -27,6 +27,8 @@ public:
     // The document was replaced (New, Open) or its capture ended: the windows that show count it again, so no
     // row stays from records that are gone; hidden ones count it when they are shown.
     void OnDocumentChanged();
+    // Names changed: the open tables show them.
+    void OnNamesChanged();
 
 private:
     IStatsHost* m_host;

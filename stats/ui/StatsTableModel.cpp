@@ -1,5 +1,7 @@
 #include "stats/ui/StatsTableModel.h"
 
+#include "names/NameResolver.h"
+
 #include <algorithm>
 #include <bit>
 
@@ -66,6 +68,41 @@ QString CStatsTableModel::CellText(int row, int column) const
     return {};
 }
 
+QString CStatsTableModel::NamedCell(int row, int column) const
+{
+    const CNameResolver& names = CNameResolver::Instance();
+    const auto name = [&](const CEndpoint& end, int length) {
+        return length == 6 ? names.MacName(end.address.data()) : names.HostName(end.address.data(), length);
+    };
+    const auto port = [&](int number) {
+        return m_level == StatsLevel::Tcp || m_level == StatsLevel::Udp ? names.PortName(number, m_level == StatsLevel::Tcp)
+                                                                        : std::string();
+    };
+    std::string text;
+    if (const CConversationStats* c = GetConversation(row)) {
+        switch (column) {
+        case kConvAddressA: text = name(c->key.low, c->key.addressLength); break;
+        case kConvAddressB: text = name(c->key.high, c->key.addressLength); break;
+        case kConvPortA: text = port(c->key.low.port); break;
+        case kConvPortB: text = port(c->key.high.port); break;
+        default: break;
+        }
+    } else if (const CEndpointStats* e = GetEndpoint(row)) {
+        switch (column) {
+        case kEndAddress: text = name(e->endpoint, e->addressLength); break;
+        case kEndPort: text = port(e->endpoint.port); break;
+        default: break;
+        }
+    }
+    return QString::fromStdString(text);
+}
+
+void CStatsTableModel::RefreshNames()
+{
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole});
+}
+
 int CStatsTableModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(m_order.size());
@@ -83,7 +120,10 @@ QVariant CStatsTableModel::data(const QModelIndex& index, int role) const
     if (!index.isValid())
         return {};
     switch (role) {
-    case Qt::DisplayRole: return CellText(index.row(), index.column());
+    case Qt::DisplayRole: {
+        const QString named = NamedCell(index.row(), index.column());
+        return named.isEmpty() ? CellText(index.row(), index.column()) : named;
+    }
     case kSortRole: return SortValue(index.row(), index.column());
     case Qt::TextAlignmentRole: {
         const bool address = m_table == Table::Conversations

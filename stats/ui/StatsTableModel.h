@@ -28,8 +28,13 @@ public:
     // The row's conversation or endpoint (by the model's row, not the proxy's).
     const CConversationStats* GetConversation(int row) const;
     const CEndpointStats* GetEndpoint(int row) const;
-    // The text of a cell, as shown.
+    // The text of a cell, raw (as copied and as the command line writes it).
     QString CellText(int row, int column) const;
+    // An address or port cell's name, as View > Name Resolution allows; empty when it has none. The table
+    // shows it in place of the raw text.
+    QString NamedCell(int row, int column) const;
+    // Repaints the texts: names changed.
+    void RefreshNames();
     // Whether the cell of row `a` comes before that of row `b` in `column` by their values (kSortRole's
     // order). A sort of many rows makes many comparisons: the first for a column ranks every row by that
     // column's value once, and the others compare ranks.

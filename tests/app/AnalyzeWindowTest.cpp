@@ -12,6 +12,7 @@
 #include "frame/MainFrame.h"
 #include "framework/Profile.h"
 #include "framework/ui/StatusBar.h"
+#include "names/NameResolver.h"
 #include "packetlist/PacketListModel.h"
 #include "packetlist/PacterraView.h"
 #include "panes/ExplorerTreeCtrl.h"
@@ -496,4 +497,62 @@ TEST_F(AnalyzeWindow, RowsTakeTheirRulesColoursAndAConversationItsOwn)
     EXPECT_EQ(GetProfileInt("View", "ColorizePacketList", 1), 0);
     Frame()->SendCommand(ID_VIEW_COLORIZE);
     EXPECT_EQ(Colours(11).first, QColor(139, 0, 0));
+}
+
+// View > Name Resolution: vendors and port names beside the tree's values by default, host names when asked,
+// and the list's columns named only with "In the packet list"; each switch is kept in the profile.
+TEST_F(AnalyzeWindow, NamesShowInTheTreeAndInTheListOnlyWhenAsked)
+{
+    QFile hosts(m_files.filePath("hosts"));
+    ASSERT_TRUE(hosts.open(QIODevice::WriteOnly));
+    ASSERT_EQ(hosts.write("192.168.1.10 client.example\n"), 28);
+    hosts.close();
+    CNameResolver::Instance().SetHostsFile(hosts.fileName().toStdString());
+    const auto treeLine = [this](const char* start) {
+        QTreeWidget* explorer = Frame()->GetExplorerBar()->GetTreeCtrl();
+        const auto items = explorer->findItems(QString::fromLatin1(start), Qt::MatchStartsWith | Qt::MatchRecursive);
+        return items.isEmpty() ? std::string() : items.first()->text(0).toStdString();
+    };
+    View()->SelectRow(0);
+    EXPECT_EQ(treeLine("Src Mac Address"), "Src Mac Address:00.A0.C9.14.C8.29 (Intel_14:c8:29)");
+    EXPECT_EQ(treeLine("Source address"), "Source address: [192.168.1.10]");
+    const std::string mac = View()->GetModel()->GetItemText(0, 3).str();
+    EXPECT_EQ(mac, "00.A0.C9.14.C8.29");
+
+    ASSERT_TRUE(Enabled(ID_VIEW_RESOLVE_NETWORK));
+    EXPECT_FALSE(Enabled(ID_VIEW_RESOLVE_EXTERNAL)); // host names first
+    Frame()->SendCommand(ID_VIEW_RESOLVE_NETWORK);
+    EXPECT_EQ(treeLine("Source address"), "Source address: [192.168.1.10] (client.example)");
+    EXPECT_EQ(View()->GetModel()->GetItemText(0, 3).str(), mac);
+    Frame()->SendCommand(ID_VIEW_RESOLVE_IN_LIST);
+    EXPECT_EQ(View()->GetModel()->GetItemText(0, 3).str(), "Intel_14:c8:29");
+    EXPECT_EQ(View()->GetModel()->GetItemText(0, 6).str(), "client.example/49152");
+    Frame()->resize(1000, 560);
+    Save(Frame(), "names-in-list.png");
+    // The menus as the user sees them, their checks brought up to date as before they open.
+    const auto submenu = [](QWidget* owner, const QString& text) -> QMenu* {
+        for (QAction* action : owner->actions())
+            if (action->text() == text)
+                return action->menu();
+        return nullptr;
+    };
+    Frame()->UpdateCommandUI();
+    QMenu* view = submenu(Frame()->menuBar(), QStringLiteral("&View"));
+    ASSERT_NE(view, nullptr);
+    QMenu* names = submenu(view, QStringLiteral("&Name Resolution"));
+    ASSERT_NE(names, nullptr);
+    for (QMenu* menu : {view, names})
+        menu->adjustSize();
+    Save(view, "view-menu.png");
+    Save(names, "view-name-resolution.png");
+
+    Frame()->SendCommand(ID_VIEW_RESOLVE_PHYSICAL);
+    EXPECT_EQ(treeLine("Src Mac Address"), "Src Mac Address:00.A0.C9.14.C8.29");
+    EXPECT_EQ(View()->GetModel()->GetItemText(0, 3).str(), mac);
+    EXPECT_EQ(GetProfileInt("Name Resolution", "Physical", 1), 0);
+    EXPECT_EQ(GetProfileInt("Name Resolution", "Network", 0), 1);
+    // Back to the defaults for the tests that follow: the resolver is the process's.
+    for (UINT id : {ID_VIEW_RESOLVE_PHYSICAL, ID_VIEW_RESOLVE_NETWORK, ID_VIEW_RESOLVE_IN_LIST})
+        Frame()->SendCommand(id);
+    CNameResolver::Instance().SetHostsFile("/etc/hosts");
 }

@@ -11,6 +11,7 @@
 #include "stats/ui/IoGraphChart.h"
 #include "stats/ui/IoGraphWindow.h"
 #include "stats/ui/StatsHost.h"
+#include "names/NameResolver.h"
 #include "stats/ui/StatsTableModel.h"
 #include "stats/ui/StatsWindow.h"
 #include "tools/pacterra-dump/DumpCommand.h"
@@ -101,6 +102,8 @@ protected:
 
 TEST_F(StatsWindowTest, TablesEqualTheCommandLineForTheSameFileAndFilter)
 {
+    // The command line writes numbers: the window's names are off here (see the next test for them).
+    CNameResolver::Instance().SetSwitches({false, false, false, false, false});
     for (const char* filter : {"", "tcp or udp.port == 53"}) {
         SCOPED_TRACE(filter);
         m_host.filter = filter;
@@ -145,6 +148,26 @@ TEST_F(StatsWindowTest, TablesEqualTheCommandLineForTheSameFileAndFilter)
     // IPv4 carries 7 of the 11 frames.
     EXPECT_EQ(eth->child(0)->text(0), QStringLiteral("IPv4"));
     EXPECT_EQ(eth->child(0)->text(2), QStringLiteral("63.6"));
+    CNameResolver::Instance().SetSwitches({});
+}
+
+// With port names on (the default), a port cell shows its service and keeps its number for copying and sorting.
+TEST_F(StatsWindowTest, PortCellsShowTheirServiceNames)
+{
+    CNameResolver::Instance().SetSwitches({});
+    CStatsWindow window(CStatsWindow::Kind::Endpoints, &m_host, nullptr);
+    window.Refresh();
+    ASSERT_TRUE(Finish(window));
+    const CStatsTableModel* model = window.GetModel(StatsLevel::Tcp);
+    int http = -1;
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (model->CellText(row, kEndPort) == QStringLiteral("80"))
+            http = row;
+    ASSERT_GE(http, 0);
+    EXPECT_EQ(model->data(model->index(http, kEndPort), Qt::DisplayRole).toString(), QStringLiteral("http"));
+    CNameResolver::Instance().SetSwitches({false, false, false, false, false});
+    EXPECT_EQ(model->data(model->index(http, kEndPort), Qt::DisplayRole).toString(), QStringLiteral("80"));
+    CNameResolver::Instance().SetSwitches({});
 }
 
 // No file, File > New, an empty capture file, a capture before its first frame: empty tables, no crash.

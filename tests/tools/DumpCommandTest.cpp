@@ -88,7 +88,7 @@ TEST_F(DumpCommandTest, ListsOneLinePerRecord)
 
 TEST_F(DumpCommandTest, TreeWithRanges)
 {
-    const Result result = run({"--tree", "2", "--ranges", m_cap});
+    const Result result = run({"-n", "--tree", "2", "--ranges", m_cap});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out,
               "Packet Number:2\t-\n"
@@ -108,14 +108,14 @@ TEST_F(DumpCommandTest, TreeWithRanges)
               "    Target Protocol Address: 10.0.0.1\t38-41\n");
 
     // The TCP packet: the flag items sit one level deeper and have no range; the data has one.
-    const Result tcp = run({"--ranges", "--tree", "1", m_cap});
+    const Result tcp = run({"-n", "--ranges", "--tree", "1", m_cap});
     EXPECT_EQ(tcp.status, 0);
     EXPECT_NE(tcp.out.find("    Flags: 0x18\t47-47\n      FIN: 0 -(No more data from sender)\t-\n"), std::string::npos)
         << tcp.out;
     EXPECT_NE(tcp.out.find("\n  Data\t54-59\n    6 byte(s) of data\t54-59\n"), std::string::npos) << tcp.out;
 
     // Without --ranges, the bare texts; the runt's IP header has the fields it has and ends there.
-    const Result runt = run({"--tree", "10", m_cap});
+    const Result runt = run({"-n", "--tree", "10", m_cap});
     EXPECT_EQ(runt.status, 0);
     EXPECT_EQ(runt.out,
               "Packet Number:10\n"
@@ -150,7 +150,7 @@ TEST_F(DumpCommandTest, Ipv6AndTaggedFrames)
               "2001:db8:0:1::1/443\n"
               "2\t11:00:00,500 \t46\t00.A0.C9.14.C8.29\t00.1A.2B.3C.4D.5E\tVLAN-ARP\t\t\n");
 
-    const Result tree = run({"--tree", "1", "--ranges", file});
+    const Result tree = run({"-n", "--tree", "1", "--ranges", file});
     EXPECT_EQ(tree.status, 0) << tree.err;
     for (const char* part : {
              "    Type:34984\t12-13\n  VLAN Tag 1: 802.1ad\t14-17\n    Priority: 0\t14-14\n",
@@ -164,7 +164,7 @@ TEST_F(DumpCommandTest, Ipv6AndTaggedFrames)
          })
         EXPECT_NE(tree.out.find(part), std::string::npos) << part << "\n" << tree.out;
 
-    const Result tagged = run({"--tree", "2", "--ranges", file});
+    const Result tagged = run({"-n", "--tree", "2", "--ranges", file});
     EXPECT_NE(tagged.out.find("  ARP frame\t18-45\n    Hardware Type: 1-(10Mb Ethernet)\t18-19\n"), std::string::npos)
         << tagged.out;
 }
@@ -174,7 +174,7 @@ TEST_F(DumpCommandTest, TreeOfAMissingOrEmptyPacket)
     expectFailure(run({"--tree", "4", m_cap}), "pacterra-dump: no packet number 4 in " + m_cap);
     expectFailure(run({"--tree", "0", m_cap}), "pacterra-dump: no packet number 0");
     // A record without bytes has nothing to show.
-    const Result empty = run({"--tree", "3", "--ranges", m_cap});
+    const Result empty = run({"-n", "--tree", "3", "--ranges", m_cap});
     EXPECT_EQ(empty.status, 0);
     EXPECT_EQ(empty.out, "");
 }
@@ -281,6 +281,8 @@ TEST_F(DumpCommandTest, UsageErrors)
         {"--tree"},
         {"--tree", "one", m_cap},
         {"--tree", "1x", m_cap},
+        {"-N", "mx", "--tree", "1", m_cap},
+        {"--tree", "1", m_cap, "-N"},
         {"--ranges", m_cap},
         {m_cap, m_cap},
         {"--copy", path("x.cap"), "--tree", "1", m_cap},
@@ -356,7 +358,7 @@ TEST_F(DumpCommandTest, FilterNarrowsTheListTheTreeAndTheCopy)
     }
 
     // --tree takes the file's numbers, and only a matching packet.
-    const Result tree = run({"--filter", "ip", "--tree", "10", m_cap});
+    const Result tree = run({"-n", "--filter", "ip", "--tree", "10", m_cap});
     EXPECT_EQ(tree.status, 0);
     EXPECT_EQ(tree.out.rfind("Packet Number:10\n", 0), 0u) << tree.out;
     expectFailure(run({"--filter", "tcp", "--tree", "2", m_cap}),
@@ -494,7 +496,7 @@ TEST_F(DumpCommandTest, StreamFieldsInTheFilterAndTheTree)
     }
 
     // The analysis node closes the TCP node, before the data.
-    const Result tree = run({"--tree", "6", "--ranges", file});
+    const Result tree = run({"-n", "--tree", "6", "--ranges", file});
     EXPECT_EQ(tree.status, 0) << tree.err;
     EXPECT_NE(tree.out.find("    No Tcp Options\t-\n"
                             "    Stream index: 0\t-\n"
@@ -506,7 +508,7 @@ TEST_F(DumpCommandTest, StreamFieldsInTheFilterAndTheTree)
                             "  Data\t54-56\n"),
               std::string::npos)
         << tree.out;
-    const Result udp = run({"--tree", "7", file});
+    const Result udp = run({"-n", "--tree", "7", file});
     EXPECT_NE(udp.out.find("    Stream index: 0\n  Data\n"), std::string::npos) << udp.out;
 }
 
@@ -581,4 +583,26 @@ TEST_F(DumpCommandTest, ColoringRulesFromAFileNameTheFramesRule)
     expectFailure(run({"--colors", path("missing"), m_cap}), "pacterra-dump: --colors: ");
     writeFile(m_dir.filePath("bad"), "on\tweb\tred\tblue\ttcp\n");
     expectFailure(run({"--colors", path("bad"), m_cap}), "pacterra-dump: --colors: ");
+}
+
+// Names beside the numbers of the tree: MAC vendors and port names by default, the kinds -N picks, none with -n.
+TEST_F(DumpCommandTest, TheTreeShowsTheNamesTheSwitchesAllow)
+{
+    const auto lines = [&](std::vector<std::string> args, const std::string& start) {
+        args.insert(args.end(), {"--tree", "1", m_cap});
+        const Result result = run(args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        std::string found;
+        std::istringstream in(result.out);
+        for (std::string line; std::getline(in, line);)
+            if (line.find(start) != std::string::npos)
+                found = line;
+        return found;
+    };
+    // The frame goes from 00:a0:c9 (registered to Intel) port 1025 to port 80.
+    EXPECT_EQ(lines({}, "Src Mac Address"), "    Src Mac Address:00.A0.C9.14.C8.29 (Intel_14:c8:29)");
+    EXPECT_EQ(lines({}, "Destination Port"), "    Destination Port: 80 (http)");
+    EXPECT_EQ(lines({"-N", "t"}, "Src Mac Address"), "    Src Mac Address:00.A0.C9.14.C8.29");
+    EXPECT_EQ(lines({"-N", "m"}, "Destination Port"), "    Destination Port: 80");
+    EXPECT_EQ(lines({"-n"}, "Destination Port"), "    Destination Port: 80");
 }

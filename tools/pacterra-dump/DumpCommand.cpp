@@ -13,6 +13,8 @@
 #include "formats/CaptureWriter.h"
 #include "formats/IndexedCaptureFile.h"
 #include "formats/TimeText.h"
+#include "names/NameResolver.h"
+#include "names/TreeNames.h"
 #include "framework/AtomicFile.h"
 #include "tools/pacterra-dump/CaptureFileSource.h"
 #include "tools/pacterra-dump/FollowCommand.h"
@@ -34,7 +36,7 @@
 
 const char* const CDumpCommand::kUsage =
     "Usage: pacterra-dump [--filter EXPR] FILE\n"
-    "       pacterra-dump [--filter EXPR] --tree N [--ranges] FILE\n"
+    "       pacterra-dump [--filter EXPR] [--colors RULES] --tree N [--ranges] [-n | -N KINDS] FILE\n"
     "       pacterra-dump [--filter EXPR] --copy OUT [--format cap|pcap|pcapng] FILE\n"
     "       pacterra-dump --follow tcp|udp,N [--direction ab|ba] FILE\n"
     "       pacterra-dump [--filter EXPR] --stats KIND [--csv] FILE\n"
@@ -55,6 +57,9 @@ const char* const CDumpCommand::kUsage =
     "  --copy OUT   load FILE and save it as OUT, in the format OUT's extension names (.cap, .pcap, .pcapng;\n"
     "               any other: .cap) unless --format names one\n"
     "  --format F   the format to write: cap, pcap or pcapng\n"
+    "  -n           with --tree: numbers only, no names beside them\n"
+    "  -N KINDS     with --tree: the names to show beside the numbers, any of m (MAC vendors), t (port names)\n"
+    "               and n (host names from the hosts file); m and t unless -n or -N says otherwise\n"
     "  --colors RULES\n"
     "               the coloring rules file (as View > Coloring Rules... exports it) that frame.coloring_rule.name\n"
     "               reads in --filter, and whose rule --tree names under the frame; without it, the default rules\n"
@@ -146,6 +151,8 @@ struct COptions {
     std::optional<std::string> file;
     std::optional<std::string> filter;
     std::optional<std::string> colors;
+    // The tree's names: MAC vendors and port names unless -n or -N says otherwise.
+    CNameSwitches names;
     std::optional<CStatsRequest> stats;
     bool csv = false;
 };
@@ -376,6 +383,13 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
             options.file = arg;
         } else if (arg == "--help" || arg == "-h") {
             options.help = true;
+        } else if (arg == "-n") {
+            CNameSwitches::FromLetters("", options.names);
+        } else if (arg == "-N") {
+            if (++i == args.size())
+                return fail("-N needs the kinds of names to show: m (MAC), t (transport), n (network)");
+            if (!CNameSwitches::FromLetters(args[i], options.names))
+                return fail("-N takes m (MAC), t (transport) and n (network), not '" + args[i] + "'");
         } else if (arg == "--ranges") {
             options.ranges = true;
         } else if (arg == "--csv") {
@@ -588,6 +602,8 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
         CPacketTree tree;
         BuildPacketTree(number, shown->GetBytes(), tree, rule ? &*rule : nullptr);
         doc.AppendStreamItems(tree, position);
+        CNameResolver::Instance().SetSwitches(options.names);
+        AddNamesToTree(tree, shown->GetBytes(), CNameResolver::Instance());
         // Depth first, as the tree shows its items when every branch is open.
         std::vector<int> stack;
         const auto top = tree.GetChildren(CPacketTree::kNone);

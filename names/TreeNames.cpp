@@ -1,0 +1,89 @@
+#include "names/TreeNames.h"
+
+#include "decode/FieldRows.h"
+#include "decode/FilterFrame.h"
+#include "names/NameResolver.h"
+
+#include <string_view>
+#include <vector>
+
+namespace {
+bool IsPortField(std::string_view name)
+{
+    return name == "tcp.srcport" || name == "tcp.dstport" || name == "udp.srcport" || name == "udp.dstport";
+}
+
+std::string NameOf(const CFieldRow& row, const CFilterFrame& frame, const CNameResolver& names)
+{
+    const auto base = frame.FindLayer(row.layer);
+    const auto value = base ? row.read(frame, *base) : std::nullopt;
+    if (!value)
+        return {};
+    switch (row.kind) {
+    case FilterValueKind::Mac: {
+        BYTE mac[6];
+        for (int i = 0; i < 6; ++i)
+            mac[i] = static_cast<BYTE>(*value >> (40 - 8 * i));
+        return names.MacName(mac);
+    }
+    case FilterValueKind::Ipv4: {
+        const BYTE address[4] = {static_cast<BYTE>(*value >> 24), static_cast<BYTE>(*value >> 16),
+                                 static_cast<BYTE>(*value >> 8), static_cast<BYTE>(*value)};
+        return names.HostName(address, 4);
+    }
+    case FilterValueKind::Ipv6: {
+        // The value is where the 16 bytes lie; the reader has checked they are captured.
+        const BYTE* address = frame.Reader().Bytes(static_cast<int>(*value), 16);
+        return address ? names.HostName(address, 16) : std::string();
+    }
+    case FilterValueKind::Number:
+        return IsPortField(row.name) ? names.PortName(static_cast<int>(*value), row.layer == FilterLayer::Tcp)
+                                     : std::string();
+    default:
+        return {};
+    }
+}
+
+// The rows whose values may have names, found once: the tree's other items are passed over at a glance.
+const std::vector<const CFieldRow*>& NamedRows()
+{
+    static const std::vector<const CFieldRow*> rows = [] {
+        std::vector<const CFieldRow*> found;
+        for (const auto table : {GetLinkRows(), GetNetworkRows(), GetTransportRows()})
+            for (const CFieldRow& row : table)
+                if (row.name && row.treeParent && row.treeLabel
+                    && (row.kind == FilterValueKind::Mac || row.kind == FilterValueKind::Ipv4
+                        || row.kind == FilterValueKind::Ipv6 || IsPortField(row.name)))
+                    found.push_back(&row);
+        return found;
+    }();
+    return rows;
+}
+}
+
+void AddNamesToTree(CPacketTree& tree, CByteView bytes, const CNameResolver& names)
+{
+    const CNameSwitches switches = names.GetSwitches();
+    if (!switches.physical && !switches.transport && !switches.network)
+        return;
+    const int length = static_cast<int>(bytes.size());
+    const CFilterFrame frame(bytes.data(), length, 0, length);
+    for (int i = 0; i < tree.GetCount(); ++i) {
+        const CPacketTreeItem& item = tree.GetItem(i);
+        if (item.parent < 0)
+            continue;
+        const std::string_view label = TreeItemLabel(item.text.str());
+        const CFieldRow* row = nullptr;
+        for (const CFieldRow* candidate : NamedRows())
+            if (TreeLabelMatches(candidate->treeLabel, label)
+                && TreeLabelMatches(candidate->treeParent, TreeItemLabel(tree.GetItem(item.parent).text.str()))) {
+                row = candidate;
+                break;
+            }
+        if (!row)
+            continue;
+        const std::string name = NameOf(*row, frame, names);
+        if (!name.empty())
+            tree.SetText(i, item.text + CString(" (" + name + ")"));
+    }
+}
