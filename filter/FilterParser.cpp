@@ -616,7 +616,7 @@ private:
     int ParseRuleName(Node node, const Token& op, std::optional<Cmp> cmp)
     {
         if (!cmp || (*cmp != Cmp::Eq && *cmp != Cmp::Ne))
-            return Fail(op.column, "'" + std::string(node.field->name) + "' is compared with == or != only");
+            return Fail(op.column, std::string("'").append(node.field->name).append("' is compared with == or != only"));
         Next();
         const Token token = Next();
         if (token.kind != Tok::String && token.kind != Tok::Word)

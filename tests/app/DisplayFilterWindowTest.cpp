@@ -464,7 +464,8 @@ TEST_F(DisplayFilterWindow, TheStatisticsMenuOpensWindowsOverTheListAndAppliesTh
     window->GetTabs()->setCurrentIndex(static_cast<int>(StatsLevel::Tcp));
     QTableView* view = window->GetTableView(StatsLevel::Tcp);
     int row = 0;
-    while (row < 2 && view->model()->index(row, kEndPort).data().toString() != "80")
+    // The port's value: the cell shows its service's name.
+    while (row < 2 && view->model()->index(row, kEndPort).data(CStatsTableModel::kSortRole).toULongLong() != 80)
         ++row;
     ASSERT_LT(row, 2);
     const QModelIndex server = static_cast<QSortFilterProxyModel*>(view->model())->mapToSource(view->model()->index(row, 0));
