@@ -7,6 +7,7 @@
 #include "app/PacterraDoc.h"
 #include "frame/MainFrame.h"
 #include "framework/ByteView.h"
+#include "names/NameResolver.h"
 #include "packetlist/PacterraView.h"
 #include "panes/ExplorerTreeCtrl.h"
 #include "panes/HexCtrl.h"
@@ -85,6 +86,24 @@ void BM_ShowPacketUnpainted(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ShowPacketUnpainted)->Iterations(kPackets)->Unit(benchmark::kMicrosecond);
+
+// A frame's tree with every kind of name beside its values (vendors, ports, host names from the hosts file)
+// against none: goal, within 1.2 x.
+void BM_ShowPacketNames(benchmark::State& state)
+{
+    static const std::vector<std::vector<BYTE>> packets = MixedPackets();
+    const bool names = state.range(0) != 0;
+    CNameResolver::Instance().SetSwitches({names, names, names, false, false});
+    std::size_t i = 0;
+    for (auto _ : state) {
+        g_frame->ShowPacket(static_cast<int>(i + 1), packets[i]);
+        i = (i + 1) % packets.size();
+    }
+    QCoreApplication::processEvents();
+    CNameResolver::Instance().SetSwitches({});
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ShowPacketNames)->Arg(0)->Arg(1)->Iterations(kPackets)->Unit(benchmark::kMicrosecond);
 
 void BM_PaintFullFrameDump(benchmark::State& state)
 {

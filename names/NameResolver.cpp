@@ -93,7 +93,10 @@ struct CNameResolver::CState {
     bool hostsRead = false;
     std::unordered_map<std::string, std::string> hosts;
     std::unordered_map<std::string, std::string> dns;
-    mutable std::unordered_map<int, std::string> ports[2]; // udp, tcp
+    // The services database, read whole once: a capture has thousands of ports, and asking the C library
+    // port by port reads its file each time.
+    bool servicesRead = false;
+    std::unordered_map<int, std::string> ports[2]; // udp, tcp
 
     // The external resolver: answers (empty: it found none), the queue, and whether its thread runs.
     std::unordered_map<std::string, std::string> resolved;
@@ -125,6 +128,22 @@ struct CNameResolver::CState {
                     vendors[f].emplace(prefix, name);
             }
         }
+    }
+
+    void ReadServices()
+    {
+        servicesRead = true;
+        setservent(0);
+        servent entry{};
+        servent* found = nullptr;
+        char buffer[4096];
+        while (getservent_r(&entry, buffer, sizeof buffer, &found) == 0 && found) {
+            const std::string_view protocol = found->s_proto ? found->s_proto : "";
+            const int port = ntohs(static_cast<std::uint16_t>(found->s_port));
+            if (protocol == "tcp" || protocol == "udp")
+                ports[protocol == "tcp" ? 1 : 0].emplace(port, found->s_name); // the first name is the port's own
+        }
+        endservent();
     }
 
     void ReadHosts()
@@ -279,14 +298,11 @@ std::string CNameResolver::PortName(int port, bool tcp) const
     if (!GetSwitches().transport || port < 0 || port > 0xFFFF)
         return {};
     std::lock_guard lock(m_state->mutex);
-    auto& cache = m_state->ports[tcp ? 1 : 0];
-    if (const auto it = cache.find(port); it != cache.end())
-        return it->second;
-    servent entry{};
-    servent* found = nullptr;
-    char buffer[1024];
-    getservbyport_r(htons(static_cast<std::uint16_t>(port)), tcp ? "tcp" : "udp", &entry, buffer, sizeof buffer, &found);
-    return cache[port] = found && found->s_name ? found->s_name : "";
+    if (!m_state->servicesRead)
+        m_state->ReadServices();
+    const auto& table = m_state->ports[tcp ? 1 : 0];
+    const auto it = table.find(port);
+    return it == table.end() ? std::string() : it->second;
 }
 
 std::string CNameResolver::HostName(const BYTE* address, int length) const

@@ -4,8 +4,10 @@
 #include "decode/FilterFrame.h"
 #include "names/NameResolver.h"
 
+#include <cctype>
+#include <string>
 #include <string_view>
-#include <vector>
+#include <unordered_map>
 
 namespace {
 bool IsPortField(std::string_view name)
@@ -44,17 +46,26 @@ std::string NameOf(const CFieldRow& row, const CFilterFrame& frame, const CNameR
     }
 }
 
-// The rows whose values may have names, found once: the tree's other items are passed over at a glance.
-const std::vector<const CFieldRow*>& NamedRows()
+std::string Lower(std::string_view text)
 {
-    static const std::vector<const CFieldRow*> rows = [] {
-        std::vector<const CFieldRow*> found;
+    std::string lower(text);
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+// The rows whose values may have names, by their item's label (lower case), found once: the tree's other
+// items are passed over with one look-up each.
+const std::unordered_multimap<std::string, const CFieldRow*>& NamedRows()
+{
+    static const std::unordered_multimap<std::string, const CFieldRow*> rows = [] {
+        std::unordered_multimap<std::string, const CFieldRow*> found;
         for (const auto table : {GetLinkRows(), GetNetworkRows(), GetTransportRows()})
             for (const CFieldRow& row : table)
                 if (row.name && row.treeParent && row.treeLabel
                     && (row.kind == FilterValueKind::Mac || row.kind == FilterValueKind::Ipv4
                         || row.kind == FilterValueKind::Ipv6 || IsPortField(row.name)))
-                    found.push_back(&row);
+                    found.emplace(Lower(row.treeLabel), &row);
         return found;
     }();
     return rows;
@@ -72,14 +83,11 @@ void AddNamesToTree(CPacketTree& tree, CByteView bytes, const CNameResolver& nam
         const CPacketTreeItem& item = tree.GetItem(i);
         if (item.parent < 0)
             continue;
-        const std::string_view label = TreeItemLabel(item.text.str());
+        const auto [first, last] = NamedRows().equal_range(Lower(TreeItemLabel(item.text.str())));
         const CFieldRow* row = nullptr;
-        for (const CFieldRow* candidate : NamedRows())
-            if (TreeLabelMatches(candidate->treeLabel, label)
-                && TreeLabelMatches(candidate->treeParent, TreeItemLabel(tree.GetItem(item.parent).text.str()))) {
-                row = candidate;
-                break;
-            }
+        for (auto it = first; it != last && !row; ++it)
+            if (TreeLabelMatches(it->second->treeParent, TreeItemLabel(tree.GetItem(item.parent).text.str())))
+                row = it->second;
         if (!row)
             continue;
         const std::string name = NameOf(*row, frame, names);
