@@ -4,6 +4,7 @@
 #include "decode/FilterFrame.h"
 #include "names/NameResolver.h"
 
+#include <bitset>
 #include <cctype>
 #include <string>
 #include <string_view>
@@ -70,6 +71,18 @@ const std::unordered_multimap<std::string, const CFieldRow*>& NamedRows()
     }();
     return rows;
 }
+
+const std::bitset<64>& NamedLengths()
+{
+    static const std::bitset<64> lengths = [] {
+        std::bitset<64> found;
+        for (const auto& [label, row] : NamedRows())
+            if (label.size() < 64)
+                found.set(label.size());
+        return found;
+    }();
+    return lengths;
+}
 }
 
 void AddNamesToTree(CPacketTree& tree, CByteView bytes, const CNameResolver& names)
@@ -83,7 +96,11 @@ void AddNamesToTree(CPacketTree& tree, CByteView bytes, const CNameResolver& nam
         const CPacketTreeItem& item = tree.GetItem(i);
         if (item.parent < 0)
             continue;
-        const auto [first, last] = NamedRows().equal_range(Lower(TreeItemLabel(item.text.str())));
+        // Most items are no address nor port: their label's length already says so.
+        const std::string_view label = TreeItemLabel(item.text.str());
+        if (label.size() >= 64 || !NamedLengths().test(label.size()))
+            continue;
+        const auto [first, last] = NamedRows().equal_range(Lower(label));
         const CFieldRow* row = nullptr;
         for (auto it = first; it != last && !row; ++it)
             if (TreeLabelMatches(it->second->treeParent, TreeItemLabel(tree.GetItem(item.parent).text.str())))
