@@ -38,7 +38,7 @@ const char* const CDumpCommand::kUsage =
     "       pacterra-dump --follow tcp|udp,N [--direction ab|ba] FILE\n"
     "       pacterra-dump [--filter EXPR] --stats KIND [--csv] FILE\n"
     "       pacterra-dump --capture DEVICE -w OUT [--format cap|pcap|pcapng] [--count N] [--seconds S]\n"
-    "                     [--buffer MB] [--bpf EXPR] [SWITCHES]\n"
+    "                     [--buffer MB] [--bpf EXPR] [-b RING]... [SWITCHES]\n"
     "       pacterra-dump --help\n"
     "\n"
     "FILE is a capture file: Pacterra's own (.cap), pcap or pcapng, recognised by its content. Only Ethernet\n"
@@ -90,6 +90,14 @@ const char* const CDumpCommand::kUsage =
     "  --buffer MB  the buffer: 1 to 100 MB of frames (default 1; streamed: no limit unless given)\n"
     "  --bpf EXPR   a kernel capture filter in libpcap's language (for example 'tcp port 80'), applied before\n"
     "               the switches\n"
+    "  -b RING      write a row of files OUT_NNNNN_YYYYMMDDhhmmss.pcap (or .pcapng) instead of OUT: a sequence\n"
+    "               number from 00001 and the local time of the file's first frame. RING (repeatable) is one of\n"
+    "    filesize:KB      a new file before one would grow past KB kilobytes (1000 bytes)\n"
+    "    duration:S       a new file for the first frame S seconds or more after the file's first frame\n"
+    "    packets:N        a new file after N frames\n"
+    "    files:N          keep only the newest N files, deleting the oldest (needs one of the others)\n"
+    "               Each file is complete before the next one begins. The counters end with the files\n"
+    "               written and deleted (Files:, then one line Written: or Deleted: per file).\n"
     "  SWITCHES     the capture filter; without them, frames other than IPv4 and ARP are dropped:\n"
     "    --drop-arp, --drop-icmp, --drop-tcp, --drop-udp   drop that kind of frame\n"
     "    --keep-others                                    keep frames other than IPv4 and ARP\n"
@@ -101,7 +109,7 @@ const char* const CDumpCommand::kUsage =
     "granted, that program alone holds them (cap_net_raw and cap_net_admin), and only root and the members of\n"
     "the group pacterra may run it.\n"
     "\n"
-    "Exit status: 0 on success, 2 when --filter or --bpf is not a valid expression, --follow does not find\n"
+    "Exit status: 0 on success, 2 when --filter, --bpf or -b is not a valid expression, --follow does not find\n"
     "its stream or --stats does not know its kind, 1 on any other error (with a one-line message on standard\n"
     "error).\n";
 
@@ -396,6 +404,15 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
                 return fail("--follow needs tcp,N or udp,N with a stream number from 0, not '" + value + "'");
             if (arg == "--direction" && !(options.direction = CFollowCommand::ParseDirection(value)))
                 return fail("--direction needs ab or ba, not '" + value + "'");
+        } else if (arg == "-b") {
+            if (i + 1 == args.size())
+                return fail(arg + " needs a value (see --help)");
+            std::string error;
+            if (!options.capture.ring.Parse(args[++i], error)) {
+                fail(error);
+                return kBadExpression;
+            }
+            options.captureOptions.push_back(arg);
         } else if (arg == "--tree" || arg == "--copy" || arg == "--capture" || arg == "-w" || arg == "--count"
                    || arg == "--seconds" || arg == "--buffer" || arg == "--format" || arg == "--filter"
                    || arg == "--bpf") {
@@ -464,6 +481,16 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
         options.capture.format = OutputFormat(options, options.capture.output);
         if (options.capture.output == "-" && options.capture.format != CCaptureFormat::Pcap)
             return fail("-w - writes pcap only (see --help)");
+        if (options.capture.ring.IsSet()) {
+            if (const std::string error = options.capture.ring.Check(); !error.empty()) {
+                fail(error);
+                return kBadExpression;
+            }
+            if (options.capture.output == "-" || options.capture.format == CCaptureFormat::Cap) {
+                fail("-b needs -w OUT.pcap or OUT.pcapng (see --help)");
+                return kBadExpression;
+            }
+        }
         options.capture.device = *options.device;
         if (m_programPlaces)
             options.capture.programPlaces = *m_programPlaces;
