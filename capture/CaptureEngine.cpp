@@ -117,7 +117,9 @@ bool CCaptureEngine::Start(CString adapterName)
     JoinEndedRuns(false);
 
     std::unique_ptr<CCaptureSource> source;
-    if (m_programPlaces.empty())
+    if (CPipeSource::IsPipeName(adapterName))
+        source = std::make_unique<CPipeSource>(adapterName, m_strKernelFilter);
+    else if (m_programPlaces.empty())
         source = std::make_unique<CDeviceSource>(adapterName, m_strKernelFilter);
     else
         source = std::make_unique<CProgramSource>(adapterName, m_strKernelFilter, m_programPlaces, kStopWaitMs);

@@ -51,9 +51,11 @@ public:
     const std::vector<CString>& GetCaptureProgram() const { return m_programPlaces; }
     // Where frames go; null means frames are read and dropped.
     void SetNotifyWindow(CPacketReceiver* receiver);
-    // Begins a run on the named device; true when its thread was created. Whether the device opens (or the
-    // capture program runs) is known only later: a run that ends by itself leaves the engine idle and posts
-    // OnCaptureEnded. Never waits for the thread of an earlier run that is still going.
+    // Begins a run on the named device, or on a pcap or pcapng stream: "-" (standard input) or the path of a
+    // FIFO or file (CPipeSource), whose end ends the run with an empty reason. True when its thread was
+    // created. Whether the device opens (or the capture program runs) is known only later: a run that ends by
+    // itself leaves the engine idle and posts OnCaptureEnded. Never waits for the thread of an earlier run
+    // that is still going.
     bool Start(CString adapterName);
     // A kernel capture filter (libpcap's expression language) for later runs, applied to the handle before
     // any frame is read; empty: none. A run whose filter does not compile on its device ends by itself.

@@ -327,7 +327,8 @@ void CPacterraView::OnPacketArrived(const pcap_pkthdr* header, const BYTE* data)
 void CPacterraView::OnCaptureEnded(const CString& reason)
 {
     FlushPending();
-    m_pFrame->SetMessageText(reason);
+    // A stream (a pipe, a FIFO) that came to its end gives no reason.
+    m_pFrame->SetMessageText(reason.IsEmpty() ? CString("The capture stream ended.") : reason);
     // The statistics windows showed the last live refresh: they count every frame the capture stored.
     m_statsCommands->OnDocumentChanged();
 }

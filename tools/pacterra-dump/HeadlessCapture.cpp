@@ -301,7 +301,9 @@ bool CHeadlessCapture::CloseStream()
 
 void CHeadlessCapture::OnCaptureEnded(const CString& reason)
 {
-    m_failure = reason.IsEmpty() ? std::string("the capture ended") : reason.str();
+    // A stream that came to its end ends the run as a stop does.
+    if (!reason.IsEmpty())
+        m_failure = reason.str();
     Finish();
 }
 
