@@ -117,7 +117,9 @@ bool CCaptureEngine::Start(CString adapterName)
     JoinEndedRuns(false);
 
     std::unique_ptr<CCaptureSource> source;
-    if (CPipeSource::IsPipeName(adapterName))
+    if (CRemoteTarget::IsUrl(adapterName.str()))
+        source = std::make_unique<CSshSource>(adapterName.str(), m_remoteSettings, m_strKernelFilter.str(), kStopWaitMs);
+    else if (CPipeSource::IsPipeName(adapterName))
         source = std::make_unique<CPipeSource>(adapterName, m_strKernelFilter);
     else if (m_programPlaces.empty())
         source = std::make_unique<CDeviceSource>(adapterName, m_strKernelFilter);

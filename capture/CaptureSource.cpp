@@ -224,9 +224,10 @@ void CProgramSource::Close(CString& reason)
         killAt = m_stopTime;
     }
     if (!stopped) {
-        // Ended by itself, or the stream broke: the program ends as after a stop.
+        // Ended by itself, or the stream broke: the program ends as after a stop. One that closed its output is
+        // ending already, and its own exit status says why (ssh's would become that of the signal).
         killAt = std::chrono::steady_clock::now();
-        if (m_pProgram)
+        if (m_pProgram && !(m_pStream && m_pStream->HasOutputEnded()))
             m_pProgram->Signal(SIGTERM);
     }
     killAt += std::chrono::milliseconds(m_nStopWaitMs);

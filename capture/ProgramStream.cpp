@@ -184,8 +184,11 @@ void CProgramStream::TakeErrors()
     }
 }
 
-void CProgramStream::TakeErrorLine(const std::string& line)
+void CProgramStream::TakeErrorLine(std::string line)
 {
+    // ssh ends its lines with a carriage return too.
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
     if (m_onLine) {
         m_onLine(line);
         return;

@@ -33,6 +33,8 @@ public:
     int WaitForRecords(int max);
     // True once the stream has ended and holds no whole record (a cut last record is never read).
     bool AtEnd() const;
+    // True once the output has reached its end, whether or not records are left in the buffer.
+    bool HasOutputEnded() const { return m_bEnded; }
     // Reads the stream and the error stream to their ends, dropping the data; runs `overdue` once when
     // `deadline` passes first.
     void ReadToEnd(std::chrono::steady_clock::time_point deadline, const std::function<void()>& overdue);
@@ -59,7 +61,7 @@ private:
     // Takes in what the program wrote, waiting when nothing is there (on the error stream too); true after
     // data or the end, false when `deadline` (null: none) passed or, if `stoppable`, a stop came.
     bool Pump(const std::chrono::steady_clock::time_point* deadline, bool stoppable);
-    void TakeErrorLine(const std::string& line);
+    void TakeErrorLine(std::string line);
     // Whole records (pcapng: blocks) from `from` on, at most `max`; `end` is set to where the last of them
     // ends and `swapped` to the byte order there.
     int CountRecords(std::size_t from, int max, std::size_t& end, bool& swapped) const;

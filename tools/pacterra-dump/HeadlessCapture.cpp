@@ -159,6 +159,7 @@ int CHeadlessCapture::Run(const CSettings& settings)
     m_engine.SetNotifyWindow(this);
     m_engine.SetCaptureProgram(settings.programPlaces);
     m_engine.SetKernelFilter(CString(settings.kernelFilter));
+    m_engine.SetRemoteSettings(settings.remote);
     if (!m_engine.Start(CString(settings.device)))
         return Fail("cannot start the capture thread");
     if (!m_bFinished)

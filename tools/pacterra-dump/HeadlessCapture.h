@@ -37,6 +37,7 @@ public:
         CCaptureFilter filter;         // the window's defaults unless options change them
         std::string kernelFilter;      // a libpcap expression applied before the switches; empty: none
         CRingLimits ring;              // streamed into a row of files (CRingOutput) when set
+        CRemoteTarget remote;          // for a device ssh://...: identity, remote command, ssh options
         // Where to look for the capture program (CCaptureEngine::SetCaptureProgram): the window's places.
         std::vector<CString> programPlaces = CCaptureProgram::Places();
     };
