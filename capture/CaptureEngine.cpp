@@ -118,7 +118,9 @@ bool CCaptureEngine::Start(CString adapterName)
 
     std::unique_ptr<CCaptureSource> source;
     if (CRemoteTarget::IsUrl(adapterName.str()))
-        source = std::make_unique<CSshSource>(adapterName.str(), m_remoteSettings, m_strKernelFilter.str(), kStopWaitMs);
+        source = std::make_unique<CSshSource>(
+            adapterName.str(), m_remoteSettings,
+            m_remoteSettings.filter.empty() ? m_strKernelFilter.str() : m_remoteSettings.filter, kStopWaitMs);
     else if (CPipeSource::IsPipeName(adapterName))
         source = std::make_unique<CPipeSource>(adapterName, m_strKernelFilter);
     else if (m_programPlaces.empty())

@@ -51,8 +51,8 @@ public:
     void SetCaptureProgram(std::vector<CString> places) { m_programPlaces = std::move(places); }
     const std::vector<CString>& GetCaptureProgram() const { return m_programPlaces; }
     // For later runs on ssh://[USER@]HOST[:PORT]/INTERFACE: the identity file, remote command, ssh options
-    // and ssh program (host, port, user and interface come from the name; the kernel filter is the remote
-    // filter). The run reads ssh's stream as it reads the capture program's.
+    // and ssh program, and the remote filter (empty: the kernel filter); host, port, user and interface come
+    // from the name. The run reads ssh's stream as it reads the capture program's.
     void SetRemoteSettings(CRemoteTarget settings) { m_remoteSettings = std::move(settings); }
     // Where frames go; null means frames are read and dropped.
     void SetNotifyWindow(CPacketReceiver* receiver);
