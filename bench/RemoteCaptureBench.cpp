@@ -4,6 +4,7 @@
 // veth end. Needs root, tcpdump and openssh-server. bench/run-remote.sh runs it.
 //
 //   remote_capture_bench --framegen PATH [--size 64] [--seconds 5] [--steps 4] [--rate R]
+//                        [--remote-command CMD] [--ssh-option K=V]... [--ssh-only yes]
 //
 // A trial is loss-free when every frame that reached the captured end (its rx_packets) was delivered, in order,
 // and the library (through the capture program) reports no kernel drop. The goal: the SSH path keeps at least
@@ -25,6 +26,9 @@ struct Options {
     double seconds = 5;
     int steps = 4;
     double rate = -1;
+    QString command;           // the remote command; empty: the default
+    QStringList sshOptions;    // more ssh options
+    bool sshOnly = false;
 };
 
 // Copies every frame as the packet list would and checks the generator's sequence numbers.
@@ -70,6 +74,9 @@ Trial RunTrial(const Options& options, const Veth& veth, const CSshRig* ssh, dou
         CRemoteTarget settings;
         settings.identity = ssh->identity;
         settings.sshOptions = {"UserKnownHostsFile=" + ssh->knownHosts};
+        for (const QString& option : options.sshOptions)
+            settings.sshOptions.push_back(option.toStdString());
+        settings.command = options.command.toStdString();
         settings.filter = CRemoteTarget::OwnTrafficFilter(ssh->port);
         engine.SetRemoteSettings(settings);
         name = "ssh://root@127.0.0.1:" + std::to_string(ssh->port) + "/" + name;
@@ -120,6 +127,12 @@ int main(int argc, char** argv)
             options.steps = value.toInt();
         else if (key == "--rate")
             options.rate = value.toDouble();
+        else if (key == "--remote-command")
+            options.command = value;
+        else if (key == "--ssh-option")
+            options.sshOptions << value;
+        else if (key == "--ssh-only")
+            options.sshOnly = value == "yes";
         else {
             std::fprintf(stderr, "unknown option %s\n", qPrintable(key));
             return 2;
@@ -138,8 +151,9 @@ int main(int argc, char** argv)
     }
     std::printf("frames of %d bytes, %g s per trial\n", options.size, options.seconds);
     bool programCapped = false, sshCapped = false;
-    const double program = SearchLossFreeRate("program", options.rate, options.steps,
-                                              [&](double r) { return RunTrial(options, veth, nullptr, r); }, programCapped);
+    const double program = options.sshOnly ? 0
+        : SearchLossFreeRate("program", options.rate, options.steps,
+                             [&](double r) { return RunTrial(options, veth, nullptr, r); }, programCapped);
     const double remote = SearchLossFreeRate("ssh", options.rate, options.steps,
                                              [&](double r) { return RunTrial(options, veth, &ssh, r); }, sshCapped);
     std::printf("RESULT size %d: capture program %s%.0f frames/s loss-free, over ssh %s%.0f frames/s, ratio %.2f "
