@@ -6,6 +6,7 @@
 #include "tools/pacterra-dump/DumpCommand.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -154,11 +155,15 @@ TEST_F(RemoteCapture, ADroppedConnectionKeepsTheFrames)
 {
     m_traffic.start();
     const std::string out = m_dir.filePath("dropped.pcap").toStdString();
+    // Dropped once frames have come: the streamed file grows past its header with every hand-over.
     QTimer drop;
-    drop.setSingleShot(true);
-    // Once frames have come: ssh logs in and the remote tcpdump starts within this time on a quiet machine.
-    QObject::connect(&drop, &QTimer::timeout, [this] { m_server.DropConnections(); });
-    drop.start(4000);
+    QObject::connect(&drop, &QTimer::timeout, [&] {
+        if (QFileInfo(QString::fromStdString(out)).size() > 24) {
+            drop.stop();
+            m_server.DropConnections();
+        }
+    });
+    drop.start(100);
     const Result result = Run(m_server.Url("lo"), {"-w", out, "--bpf", Ours(), "--seconds", "120"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err.rfind("pacterra-dump: ", 0), 0u) << result.err;
@@ -166,4 +171,18 @@ TEST_F(RemoteCapture, ADroppedConnectionKeepsTheFrames)
     const auto frames = FramesIn(out);
     EXPECT_FALSE(frames.empty());
     EXPECT_NE(result.out.find("Captured: " + std::to_string(frames.size()) + "\n"), std::string::npos) << result.out;
+}
+
+// Where the host has pacterra-capture, it is the remote command: it gets the interface and filter as its options.
+TEST_F(RemoteCapture, TheCaptureProgramAsTheRemoteCommand)
+{
+    m_traffic.start();
+    const std::string out = m_dir.filePath("program.pcap").toStdString();
+    const Result result = Run(m_server.Url("lo"), {"-w", out, "--bpf", Ours(), "--count", "10", "--seconds", "120",
+                                                   "--remote-command", PACTERRA_CAPTURE_PATH});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto frames = FramesIn(out);
+    ASSERT_EQ(frames.size(), 10u);
+    for (const auto& frame : frames)
+        EXPECT_GE(m_sender.SequenceOf(frame), 0);
 }
