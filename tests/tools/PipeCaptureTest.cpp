@@ -223,6 +223,9 @@ TEST_F(PipeCapture, StandardInputAndRefusals)
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, c.message);
         EXPECT_FALSE(QFile::exists(m_dir.filePath("none.pcap")));
+        // Nor a ring's first file.
+        EXPECT_EQ(RunDump({"--capture", c.source, "-w", Path("none.pcap"), "-b", "packets:5"}).status, 1);
+        EXPECT_TRUE(QDir(m_dir.path()).entryList({"none*"}, QDir::Files).isEmpty());
     }
 }
 

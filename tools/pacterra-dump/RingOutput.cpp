@@ -60,7 +60,8 @@ CRingOutput::CRingOutput(std::string output, CCaptureFormat format, CRingLimits 
 
 CRingOutput::~CRingOutput()
 {
-    Close();
+    // Only what was begun is ended: a run that never started leaves no file behind.
+    End();
 }
 
 std::string CRingOutput::FileName(const std::string& output, CCaptureFormat format, unsigned sequence,

@@ -49,7 +49,8 @@ public:
     bool WriteFrame(const pcap_pkthdr* header, const BYTE* data);
     // Writes out the frames taken so far.
     bool Flush();
-    // Writes out and closes the current file; a run without frames leaves one empty file. Idempotent.
+    // Writes out and closes the current file; a run without frames leaves one empty file. Idempotent. The
+    // destructor closes a file begun, and begins none.
     bool Close();
 
     const std::string& GetError() const { return m_strError; }
