@@ -1,8 +1,9 @@
 #pragma once
 // Where a capture run's pcap handle comes from: the device opened here (CDeviceSource, for a process that holds
 // the capture rights itself), or the pcap stream of the capture program that holds them (CProgramSource, how
-// the window and pacterra-dump --capture capture).
-// The engine reads both through the same batch loop; they differ in how the handle is obtained, how many
+// the window and pacterra-dump --capture capture), or a stream from elsewhere read the same way: a pipe or
+// FIFO (CPipeSource) or ssh (CSshSource, capture/RemoteCapture.h).
+// The engine reads them all through the same batch loop; they differ in how the handle is obtained, how many
 // frames are ready, how a stop wakes the read, and what closing involves.
 #include "framework/String.h"
 #include "framework/Types.h"
@@ -95,7 +96,7 @@ public:
 
 protected:
     // Starts what gives the stream: the read ends of its output and error stream (-1: none). False with the
-    // reason; `program` is set when a program was started.
+    // reason. Called under m_mutex: it must not wait.
     virtual bool StartStream(CString& reason, int& outputFd, int& errorFd);
     // Before the open: how the stream's error lines are taken.
     virtual void SetUpStream(CProgramStream& stream);
@@ -103,7 +104,7 @@ protected:
     virtual bool CheckOpened(pcap_t* handle, CString& reason);
     // The reason a run that ended by itself gives: `readError` is the read's error, if any.
     virtual CString EndReason(int waitStatus, const CString& readError) const;
-    // Starts `program` with `args` for the stream.
+    // Starts `program` with `args` for the stream; the run then ends it as it ends the capture program.
     bool StartProgram(const CString& program, const std::vector<std::string>& args, CString& reason, int& outputFd,
                       int& errorFd);
 
