@@ -15,7 +15,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QThread>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 constexpr int kListTimeoutMs = 15000;
@@ -48,7 +51,7 @@ CRemoteCaptureDlg::CRemoteCaptureDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_host(new QComboBox(this)), m_port(new QSpinBox(this)), m_user(new QLineEdit(this)),
       m_identity(new QLineEdit(this)), m_interface(new QComboBox(this)), m_filter(new QLineEdit(this)),
-      m_command(new QLineEdit(this)), m_status(new QLabel(this))
+      m_command(new QLineEdit(this)), m_status(new QLabel(this)), m_list(new QPushButton("List", this))
 {
     setWindowTitle("Remote Capture over SSH");
     setModal(true);
@@ -70,10 +73,9 @@ CRemoteCaptureDlg::CRemoteCaptureDlg(QWidget* parent)
     auto* identityRow = new QHBoxLayout;
     identityRow->addWidget(m_identity, 1);
     identityRow->addWidget(browse);
-    auto* list = new QPushButton("List", this);
     auto* interfaceRow = new QHBoxLayout;
     interfaceRow->addWidget(m_interface, 1);
-    interfaceRow->addWidget(list);
+    interfaceRow->addWidget(m_list);
 
     auto* form = new QFormLayout;
     form->addRow("&Host:", m_host);
@@ -107,7 +109,7 @@ CRemoteCaptureDlg::CRemoteCaptureDlg(QWidget* parent)
         if (!file.isEmpty())
             m_identity->setText(file);
     });
-    connect(list, &QPushButton::clicked, this, &CRemoteCaptureDlg::ListInterfaces);
+    connect(m_list, &QPushButton::clicked, this, &CRemoteCaptureDlg::ListInterfaces);
     connect(m_host, &QComboBox::activated, this, [this] { OnHostChosen(); });
     connect(m_port, &QSpinBox::valueChanged, this, &CRemoteCaptureDlg::OnPortChanged);
 
@@ -209,19 +211,39 @@ void CRemoteCaptureDlg::OnPortChanged(int port)
 
 void CRemoteCaptureDlg::ListInterfaces()
 {
-    CRemoteTarget target = GetTarget();
+    const CRemoteTarget target = GetTarget();
     if (target.host.empty()) {
         m_status->setText("Enter the host first.");
         return;
     }
-    std::vector<std::string> interfaces;
-    bool hasProgram = false;
-    std::string reason;
-    AfxBeginWaitCursor();
-    const bool listed = ListRemoteInterfaces(target, kListTimeoutMs, interfaces, hasProgram, reason);
-    AfxEndWaitCursor();
-    if (!listed) {
+    // ssh may take up to its connect time-out: the window stays responsive meanwhile.
+    struct CResult {
+        bool ok = false;
+        std::vector<std::string> interfaces;
+        bool hasProgram = false;
+        std::string reason;
+    };
+    auto result = std::make_shared<CResult>();
+    QThread* worker = QThread::create([target, result] {
+        result->ok = ListRemoteInterfaces(target, kListTimeoutMs, result->interfaces, result->hasProgram, result->reason);
+    });
+    m_list->setEnabled(false);
+    m_status->setText(Text("Asking " + target.host + " for its interfaces..."));
+    // A dialog closed meanwhile takes nothing: the connection goes with it.
+    connect(worker, &QThread::finished, this, [this, result] {
+        ShowInterfaces(result->ok, result->interfaces, result->hasProgram, result->reason);
+    });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+}
+
+void CRemoteCaptureDlg::ShowInterfaces(bool ok, const std::vector<std::string>& interfaces, bool hasProgram,
+                                       const std::string& reason)
+{
+    m_list->setEnabled(true);
+    if (!ok) {
         m_status->setText(Text("The interfaces could not be listed: " + reason));
+        emit listed();
         return;
     }
     const QString current = m_interface->currentText();
@@ -233,6 +255,7 @@ void CRemoteCaptureDlg::ListInterfaces()
     if (hasProgram && m_command->text() == CRemoteTarget::kDefaultCommand)
         m_command->setText("pacterra-capture");
     m_status->setText(hasProgram ? "Interfaces listed; pacterra-capture is installed there." : "Interfaces listed.");
+    emit listed();
 }
 
 void CRemoteCaptureDlg::accept()

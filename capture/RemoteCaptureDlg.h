@@ -9,6 +9,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QSpinBox;
 
 class CRemoteCaptureDlg : public QDialog {
@@ -28,8 +29,14 @@ public:
     CRemoteTarget GetTarget() const;
     // Fills the fields from a target.
     void SetTarget(const CRemoteTarget& target);
-    // Asks the host for its interfaces; fills the list, or shows why it could not.
+    // Asks the host for its interfaces, off the window's thread; then fills the list, or shows why it could
+    // not, and emits listed.
     void ListInterfaces();
+
+signals:
+    void listed();
+
+public:
 
     void accept() override;
 
@@ -41,10 +48,12 @@ public:
     QLineEdit* GetFilter() const { return m_filter; }
     QLineEdit* GetCommand() const { return m_command; }
     QLabel* GetStatus() const { return m_status; }
+    QPushButton* GetListButton() const { return m_list; }
 
 private:
     void OnHostChosen();
     void OnPortChanged(int port);
+    void ShowInterfaces(bool ok, const std::vector<std::string>& interfaces, bool hasProgram, const std::string& reason);
 
     QComboBox* m_host;
     QSpinBox* m_port;
@@ -54,6 +63,7 @@ private:
     QLineEdit* m_filter;
     QLineEdit* m_command;
     QLabel* m_status;
+    QPushButton* m_list;
     int m_nFilterPort = CRemoteTarget::kDefaultPort; // the port the filter's own-traffic part names
 };
 

@@ -3,11 +3,18 @@
 #include "../capture/TestNetwork.h"
 #include "TestSshServer.h"
 #include "capture/RemoteCapture.h"
+#include "capture/RemoteCaptureDlg.h"
 #include "tools/pacterra-dump/DumpCommand.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -185,4 +192,23 @@ TEST_F(RemoteCapture, TheCaptureProgramAsTheRemoteCommand)
     ASSERT_EQ(frames.size(), 10u);
     for (const auto& frame : frames)
         EXPECT_GE(m_sender.SequenceOf(frame), 0);
+}
+
+// The dialog asks the host for its interfaces without holding the window, and shows ssh's reason when the host
+// does not answer: its key is not in the user's known hosts.
+TEST_F(RemoteCapture, TheDialogAsksForTheInterfacesWithoutWaiting)
+{
+    CRemoteCaptureDlg dialog;
+    dialog.GetHost()->setCurrentText("127.0.0.1");
+    dialog.GetPort()->setValue(m_server.Port());
+    dialog.GetUser()->setText("root");
+    dialog.GetIdentity()->setText(QString::fromStdString(m_server.Path("user")));
+    QSignalSpy listed(&dialog, &CRemoteCaptureDlg::listed);
+    dialog.GetListButton()->click();
+    EXPECT_FALSE(dialog.GetListButton()->isEnabled());
+    EXPECT_TRUE(dialog.GetStatus()->text().startsWith("Asking 127.0.0.1"));
+    ASSERT_TRUE(listed.wait(kGenerous));
+    EXPECT_TRUE(dialog.GetListButton()->isEnabled());
+    EXPECT_EQ(dialog.GetStatus()->text().toStdString(),
+              "The interfaces could not be listed: ssh: Host key verification failed.");
 }
