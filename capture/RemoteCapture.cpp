@@ -156,8 +156,11 @@ std::string CRemoteTarget::RemoteCommand() const
 {
     const std::string base = command.empty() ? std::string(kDefaultCommand) : command;
     // The command is the user's own remote command line; what we add to it is quoted.
-    const std::string first = base.substr(0, base.find(' '));
-    const bool ours = first == kCaptureProgram || (first.size() > 17 && first.ends_with(std::string("/") + kCaptureProgram));
+    // The capture program, also behind sudo or the like, takes its own options.
+    bool ours = false;
+    std::istringstream words(base);
+    for (std::string word; words >> word;)
+        ours = ours || word == kCaptureProgram || word.ends_with(std::string("/") + kCaptureProgram);
     std::string line = base + (ours ? " --device " : " -i ") + Quote(interface);
     if (!filter.empty())
         line += (ours ? " --bpf " : " ") + Quote(filter);

@@ -65,6 +65,10 @@ TEST(RemoteTarget, TheRemoteShellGetsInterfaceAndFilterAsTyped)
     target.command = "/opt/bin/pacterra-capture";
     target.filter.clear();
     EXPECT_EQ(target.RemoteCommand(), "/opt/bin/pacterra-capture --device 'lo'\\''; touch /tmp/x; '\\'''");
+    target.command = "sudo -n pacterra-capture";
+    target.interface = "eth0";
+    target.filter = "udp";
+    EXPECT_EQ(target.RemoteCommand(), "sudo -n pacterra-capture --device 'eth0' --bpf 'udp'");
 }
 
 TEST(RemoteTarget, SshRunsInBatchModeAndKeepsItsHostKeyCheck)
