@@ -1,9 +1,13 @@
 #include "app/PacterraDoc.h"
 
+#include "app/FileRecords.h"
 #include "app/PacketObj.h"
 #include "framework/Archive.h"
+#include "framework/MessageBox.h"
 #include "streams/StreamAnalysis.h"
 #include "streams/StreamTree.h"
+
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -58,12 +62,15 @@ bool CPacterraDoc::AddPacket(int number, const BYTE* bytes, int length, CString 
 void CPacterraDoc::RemoveAllPackets()
 {
     UpdateAllViews(nullptr, kHintDeletingContents);
+    StopIndexing();
     StopStreamPass();
     m_index.Clear();
     m_pStreams.reset();
     for (int n = m_packets.GetCount(); n > 0; --n)
         delete m_packets.RemoveHead();
     m_arena.Release();
+    m_pFileRecords.reset();
+    m_indexResult = {};
 }
 
 const CStreamAnalysis& CPacterraDoc::GetStreamAnalysis() const
@@ -212,7 +219,15 @@ bool CPacterraDoc::SavePackets(const std::vector<const CPacketObj*>& records, co
     CPacterraDoc copy;
     copy.OnNewDocument();
     for (const CPacketObj* record : records) {
-        const CByteView bytes = record->GetBytes();
+        CString error;
+        const CByteView bytes = record->ReadBytes(&error);
+        if (!error.IsEmpty()) {
+            // A frame left out would be lost from the copy without a word.
+            CString text;
+            text.Format("%s\n\n%s: %s", CDocument::kFailedToSave, path.GetString(), error.GetString());
+            AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+            return false;
+        }
         // The full time, dated by this document, so that pcap and pcapng copies keep the day.
         if (!copy.AddPacket(record->GetId(), bytes.data(), record->GetLength(), record->GetTime(),
                             static_cast<int>(bytes.size()), GetRecordTime(*record)))

@@ -376,6 +376,24 @@ std::unique_ptr<CIndexedCaptureFile> CIndexedCaptureFile::Open(const std::string
     return file;
 }
 
+std::unique_ptr<CIndexedCaptureFile> CIndexedCaptureFile::OpenForReading(const std::string& path, CString& reason)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return nullptr;
+    }
+    std::unique_ptr<CIndexedCaptureFile> file(new CIndexedCaptureFile);
+    file->m_fd = fd;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        reason = "not a regular file";
+        return nullptr;
+    }
+    file->m_size = static_cast<std::uint64_t>(st.st_size);
+    return file;
+}
+
 const BYTE* CIndexedCaptureFile::CReader::Fetch(std::uint64_t at, std::size_t size, bool& cut)
 {
     constexpr std::size_t kBlock = 1 << 18;
@@ -392,10 +410,13 @@ const BYTE* CIndexedCaptureFile::CReader::Fetch(std::uint64_t at, std::size_t si
         block = &*std::min_element(std::begin(m_blocks), std::end(m_blocks),
                                    [](const Block& x, const Block& y) { return x.used < y.used; });
         block->bytes.resize(kBlock);
-    } else {
-        m_large.resize(size);
     }
-    BYTE* into = fits ? block->bytes.data() : m_large.data();
+    std::vector<BYTE>& large = m_large[m_nextLarge];
+    if (!fits) {
+        large.resize(size);
+        m_nextLarge ^= 1;
+    }
+    BYTE* into = fits ? block->bytes.data() : large.data();
     const std::uint64_t from = fits ? start : at;
     const std::size_t want = fits ? kBlock : size;
     std::size_t held = 0;
@@ -424,9 +445,19 @@ const BYTE* CIndexedCaptureFile::CReader::Fetch(std::uint64_t at, std::size_t si
     return into + (at - from);
 }
 
-CByteView CIndexedCaptureFile::CReader::Read(int frame, CString& error)
+CByteView CIndexedCaptureFile::CReader::Read(std::uint64_t place, std::uint32_t captured, std::uint32_t length,
+                                             int frame, CString& error)
 {
-    const CFrameIndexEntry& entry = m_file.GetEntry(frame);
+    CFrameIndexEntry entry;
+    entry.offset = place & ((std::uint64_t{1} << 56) - 1);
+    entry.record = static_cast<std::uint8_t>(place >> 56);
+    entry.captured = captured;
+    entry.length = length;
+    return Read(entry, frame, error);
+}
+
+CByteView CIndexedCaptureFile::CReader::Read(const CFrameIndexEntry& entry, int frame, CString& error)
+{
     const int headerSize = HeaderSize(entry.record);
     bool cut = false;
     const BYTE* header = Fetch(entry.offset - static_cast<std::uint64_t>(headerSize), headerSize + entry.captured, cut);
