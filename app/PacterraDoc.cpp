@@ -85,7 +85,9 @@ const CStreamAnalysis& CPacterraDoc::GetStreamAnalysis() const
 
 const CStreamAnalysis* CPacterraDoc::GetReadyStreamAnalysis() const
 {
-    if (m_pPass)
+    // While a file is indexed its records come in batches far larger than a capture's: analysing them here
+    // as they come would hold up the window, so the analysis waits for the index (unless asked for outright).
+    if (m_pPass || (IsIndexing() && !m_pStreams))
         return nullptr;
     // Once out, the analysis is extended here whatever the count (a running capture only appends batches).
     if (m_pStreams) {

@@ -49,7 +49,8 @@ public:
     const CStreamAnalysis& GetStreamAnalysis() const;
     // The same without waiting long, for the window: a few new records (a live batch) are analysed at once,
     // but while more than GetBackgroundPassFrom() records were never analysed it gives null, and a pass runs
-    // over them on a thread of its own; the views hear kHintStreamsReady once it is done.
+    // over them on a thread of its own; the views hear kHintStreamsReady once it is done. While a file is
+    // being indexed it gives null, unless GetStreamAnalysis() was asked for meanwhile.
     const CStreamAnalysis* GetReadyStreamAnalysis() const;
     // While a pass runs off this thread: the records it has analysed and the count it runs to.
     bool GetStreamPassProgress(int& done, int& count) const;

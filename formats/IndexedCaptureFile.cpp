@@ -396,20 +396,26 @@ std::unique_ptr<CIndexedCaptureFile> CIndexedCaptureFile::OpenForReading(const s
 
 const BYTE* CIndexedCaptureFile::CReader::Fetch(std::uint64_t at, std::size_t size, bool& cut)
 {
-    constexpr std::size_t kBlock = 1 << 18;
     cut = false;
-    const std::uint64_t start = at / kBlock * kBlock;
-    const bool fits = at + size <= start + kBlock;
+    for (Block& b : m_blocks)
+        if (b.start != ~std::uint64_t{0} && at >= b.start && at + size <= b.start + b.size) {
+            b.used = ++m_clock;
+            return b.bytes.data() + (at - b.start);
+        }
+    // Reading on from the last read takes a large block; a frame far from it (a pass comparing with an earlier
+    // frame) a small one, so that looking back costs no more than the frame.
+    constexpr std::size_t kLarge = 1 << 18;
+    constexpr std::size_t kSmall = 1 << 13;
+    const auto follows = [at](std::uint64_t end) { return at >= end && at < end + kLarge; };
+    const bool onward = follows(m_lastEnd) || follows(m_onwardEnd);
+    const std::size_t span = onward ? kLarge : kSmall;
+    const std::uint64_t start = at / span * span;
+    const bool fits = at + size <= start + span;
     Block* block = nullptr;
     if (fits) {
-        for (Block& b : m_blocks)
-            if (b.start == start && at + size <= start + b.size) {
-                b.used = ++m_clock;
-                return b.bytes.data() + (at - start);
-            }
         block = &*std::min_element(std::begin(m_blocks), std::end(m_blocks),
                                    [](const Block& x, const Block& y) { return x.used < y.used; });
-        block->bytes.resize(kBlock);
+        block->bytes.resize(std::max(block->bytes.size(), span));
     }
     std::vector<BYTE>& large = m_large[m_nextLarge];
     if (!fits) {
@@ -418,7 +424,7 @@ const BYTE* CIndexedCaptureFile::CReader::Fetch(std::uint64_t at, std::size_t si
     }
     BYTE* into = fits ? block->bytes.data() : large.data();
     const std::uint64_t from = fits ? start : at;
-    const std::size_t want = fits ? kBlock : size;
+    const std::size_t want = fits ? span : size;
     std::size_t held = 0;
     while (held < want) {
         const ssize_t got = pread(m_file.m_fd, into + held, want - held, static_cast<off_t>(from + held));
@@ -438,6 +444,9 @@ const BYTE* CIndexedCaptureFile::CReader::Fetch(std::uint64_t at, std::size_t si
         block->size = held;
         block->used = ++m_clock;
     }
+    m_lastEnd = from + held;
+    if (onward)
+        m_onwardEnd = m_lastEnd;
     if (from + held < at + size) {
         cut = true;
         return nullptr;

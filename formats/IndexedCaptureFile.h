@@ -108,6 +108,9 @@ public:
         const CIndexedCaptureFile& m_file;
         Block m_blocks[4];
         std::uint64_t m_clock = 0;
+        // Where the last read from the file ended, and the last read onward (a look back does not end it).
+        std::uint64_t m_lastEnd = 0;
+        std::uint64_t m_onwardEnd = 0;
         std::vector<BYTE> m_large[2]; // records that no block holds whole, the last two
         int m_nextLarge = 0;
     };
