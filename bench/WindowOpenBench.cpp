@@ -131,7 +131,8 @@ void Run(const std::string& file, long frames)
         std::fprintf(stderr, "cannot open %s\n", file.c_str());
         std::exit(1);
     }
-    Paint(view);
+    // Painted before the event loop takes the next batches.
+    view->viewport()->repaint();
     const double first = SecondsSince(start);
     const int firstRows = view->GetModel()->rowCount();
     while (doc->IsIndexing())
@@ -179,6 +180,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
+    setvbuf(stdout, nullptr, _IOLBF, 0); // each figure as it comes, also into a file
     const std::string dir = argc > 1 ? argv[1] : "/tmp";
     const long frames = argc > 2 ? std::atol(argv[2]) : 1'000'000;
     const std::string file = dir + "/window-bench.pcap";
