@@ -117,7 +117,13 @@ bool CCaptureEngine::Start(CString adapterName)
     JoinEndedRuns(false);
 
     std::unique_ptr<CCaptureSource> source;
-    if (m_programPlaces.empty())
+    if (CRemoteTarget::IsUrl(adapterName.str()))
+        source = std::make_unique<CSshSource>(
+            adapterName.str(), m_remoteSettings,
+            m_remoteSettings.filter.empty() ? m_strKernelFilter.str() : m_remoteSettings.filter, kStopWaitMs);
+    else if (CPipeSource::IsPipeName(adapterName))
+        source = std::make_unique<CPipeSource>(adapterName, m_strKernelFilter);
+    else if (m_programPlaces.empty())
         source = std::make_unique<CDeviceSource>(adapterName, m_strKernelFilter);
     else
         source = std::make_unique<CProgramSource>(adapterName, m_strKernelFilter, m_programPlaces, kStopWaitMs);

@@ -7,6 +7,7 @@
 #include "capture/AdapterInfo.h"
 #include "capture/CaptureDevice.h"
 #include "capture/PacketReceiver.h"
+#include "capture/RemoteCapture.h"
 #include "framework/ObList.h"
 #include "framework/String.h"
 #include "framework/StringArray.h"
@@ -49,11 +50,17 @@ public:
     // ends the program too: SIGTERM, then SIGKILL once the stop wait is over.
     void SetCaptureProgram(std::vector<CString> places) { m_programPlaces = std::move(places); }
     const std::vector<CString>& GetCaptureProgram() const { return m_programPlaces; }
+    // For later runs on ssh://[USER@]HOST[:PORT]/INTERFACE: the identity file, remote command, ssh options
+    // and ssh program, and the remote filter (empty: the kernel filter); host, port, user and interface come
+    // from the name. The run reads ssh's stream as it reads the capture program's.
+    void SetRemoteSettings(CRemoteTarget settings) { m_remoteSettings = std::move(settings); }
     // Where frames go; null means frames are read and dropped.
     void SetNotifyWindow(CPacketReceiver* receiver);
-    // Begins a run on the named device; true when its thread was created. Whether the device opens (or the
-    // capture program runs) is known only later: a run that ends by itself leaves the engine idle and posts
-    // OnCaptureEnded. Never waits for the thread of an earlier run that is still going.
+    // Begins a run on the named device, or on a pcap or pcapng stream: "-" (standard input) or the path of a
+    // FIFO or file (CPipeSource), whose end ends the run with an empty reason. True when its thread was
+    // created. Whether the device opens (or the capture program runs) is known only later: a run that ends by
+    // itself leaves the engine idle and posts OnCaptureEnded. Never waits for the thread of an earlier run
+    // that is still going.
     bool Start(CString adapterName);
     // A kernel capture filter (libpcap's expression language) for later runs, applied to the handle before
     // any frame is read; empty: none. A run whose filter does not compile on its device ends by itself.
@@ -96,6 +103,7 @@ private:
     std::function<void(const CString&)> m_openHook;
     CString m_strKernelFilter;
     std::vector<CString> m_programPlaces;
+    CRemoteTarget m_remoteSettings;
     std::unique_ptr<CUiThreadQueue> m_pUiQueue;
     CDeviceListSource* m_pDeviceSource;
     CObList m_adapters{10}; // owned CAdapterInfo records, in the library's order

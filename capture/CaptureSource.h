@@ -1,8 +1,9 @@
 #pragma once
 // Where a capture run's pcap handle comes from: the device opened here (CDeviceSource, for a process that holds
 // the capture rights itself), or the pcap stream of the capture program that holds them (CProgramSource, how
-// the window and pacterra-dump --capture capture).
-// The engine reads both through the same batch loop; they differ in how the handle is obtained, how many
+// the window and pacterra-dump --capture capture), or a stream from elsewhere read the same way: a pipe or
+// FIFO (CPipeSource) or ssh (CSshSource, capture/RemoteCapture.h).
+// The engine reads them all through the same batch loop; they differ in how the handle is obtained, how many
 // frames are ready, how a stop wakes the read, and what closing involves.
 #include "framework/String.h"
 #include "framework/Types.h"
@@ -77,7 +78,8 @@ private:
     const CString m_strKernelFilter;
 };
 
-// The capture program's stream: the program runs for the run and is ended with it.
+// The capture program's stream: the program runs for the run and is ended with it. The ways to get a stream
+// from elsewhere (a pipe, ssh) differ only in what gives the stream and what its end means.
 class CProgramSource : public CCaptureSource {
 public:
     // `places`: where to look for the program, in order. The program sets `kernelFilter` on the device.
@@ -92,18 +94,49 @@ public:
     void Abandon() override;
     void UpdateStats() override;
 
-private:
-    // The reason the program gave, or one for its end without a reason.
-    CString EndReason(int waitStatus) const;
-
-    // The program's arguments: the engine's open parameters.
-    std::vector<std::string> Arguments() const;
+protected:
+    // Starts what gives the stream: the read ends of its output and error stream (-1: none). False with the
+    // reason. Called under m_mutex: it must not wait.
+    virtual bool StartStream(CString& reason, int& outputFd, int& errorFd);
+    // Before the open: how the stream's error lines are taken.
+    virtual void SetUpStream(CProgramStream& stream);
+    // After the open: false with the reason when the stream's frames cannot be taken.
+    virtual bool CheckOpened(pcap_t* handle, CString& reason);
+    // The reason a run that ended by itself gives: `readError` is the read's error, if any.
+    virtual CString EndReason(int waitStatus, const CString& readError) const;
+    // Starts `program` with `args` for the stream; the run then ends it as it ends the capture program.
+    bool StartProgram(const CString& program, const std::vector<std::string>& args, CString& reason, int& outputFd,
+                      int& errorFd);
 
     const CString m_strDevice;
     const CString m_strKernelFilter;
-    const std::vector<CString> m_places;
     const int m_nStopWaitMs;
-    std::chrono::steady_clock::time_point m_stopTime; // guarded by m_mutex
-    std::unique_ptr<CCaptureProgram> m_pProgram;      // set under m_mutex by the open
     std::unique_ptr<CProgramStream> m_pStream;        // set under m_mutex by the open
+
+private:
+    // The program's arguments: the engine's open parameters.
+    std::vector<std::string> Arguments() const;
+
+    const std::vector<CString> m_places;
+    std::chrono::steady_clock::time_point m_stopTime; // guarded by m_mutex
+    std::unique_ptr<CCaptureProgram> m_pProgram;      // set under m_mutex by the open; none for a pipe
+};
+
+// A pcap or pcapng stream from another program: standard input ("-"), a FIFO or a file. Its end ends the run
+// without a reason. The kernel filter is applied here, to the stream's own link type.
+class CPipeSource : public CProgramSource {
+public:
+    CPipeSource(CString path, CString kernelFilter) : CProgramSource(std::move(path), std::move(kernelFilter), {}, 0) {}
+
+    // Whether an adapter name names a stream rather than a device: "-" or a path.
+    static bool IsPipeName(const CString& name);
+
+protected:
+    bool StartStream(CString& reason, int& outputFd, int& errorFd) override;
+    void SetUpStream(CProgramStream& stream) override;
+    bool CheckOpened(pcap_t* handle, CString& reason) override;
+    CString EndReason(int waitStatus, const CString& readError) const override;
+
+private:
+    bool m_bFifo = false;
 };

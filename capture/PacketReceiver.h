@@ -23,6 +23,7 @@ public:
     virtual void OnBatchHandled() {}
 
     // A run ended by itself (the adapter could not be opened, is not Ethernet, or a read failed);
-    // `reason` is the library's text. Posted, so it comes after the frames already handed over.
+    // `reason` is the library's text; empty when a stream came to its end. Posted, so it comes after the
+    // frames already handed over.
     virtual void OnCaptureEnded(const CString& reason) { (void)reason; }
 };

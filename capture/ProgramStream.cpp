@@ -16,6 +16,10 @@
 namespace {
 constexpr std::size_t kBufferSize = 1 << 20;       // well above one record of the 65536-byte snapshot
 constexpr std::size_t kFileHeader = 24;            // pcap file header
+constexpr std::uint32_t kSectionHeader = 0x0a0d0d0a; // pcapng: the block that begins a section
+constexpr std::uint32_t kInterfaceBlock = 1;       // pcapng: interface description
+constexpr std::uint32_t kByteOrderMagic = 0x1a2b3c4d;
+constexpr std::size_t kBlockHeader = 8;            // pcapng: type and total length
 constexpr std::size_t kRecordHeader = 16;          // pcap record header: seconds, fraction, caplen, len
 constexpr std::size_t kFileBuffer = 64 * 1024;     // the FILE's own buffer
 constexpr std::size_t kErrorLimit = 4096;          // of a line; the rest of a longer one is dropped
@@ -24,7 +28,7 @@ constexpr const char* kProgramPrefix = "pacterra-capture: ";
 
 CProgramStream::CProgramStream(int outputFd, int errorFd)
     : m_nOutputFd(outputFd), m_nErrorFd(errorFd), m_nWakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
-      m_buffer(kBufferSize), m_nHeaderLeft(kFileHeader)
+      m_buffer(kBufferSize)
 {
 }
 
@@ -62,17 +66,21 @@ ssize_t CProgramStream::ReadCookie(void* cookie, char* buffer, size_t size)
 {
     auto* self = static_cast<CProgramStream*>(cookie);
     std::size_t count;
-    if (self->m_nHeaderLeft > 0) {
+    if (!self->m_bHeaderKnown || self->m_nHeaderLeft > 0) {
         // The open waits for the file header, and takes nothing past it.
-        while (self->m_nBegin == self->m_nEnd) {
-            if (self->m_bEnded)
-                return 0;
+        while (!self->FindHeaderLength()) {
+            if (self->m_bEnded) {
+                // Cut before its header ends: the library gets what there is, and says what is wrong.
+                self->m_bHeaderKnown = true;
+                self->m_nHeaderLeft = self->m_nEnd - self->m_nBegin;
+                break;
+            }
             if (!self->Pump(nullptr, true)) {
                 errno = EINTR;
                 return -1; // stopped: the library sees a read error
             }
         }
-        count = std::min({size, self->m_nEnd - self->m_nBegin, self->m_nHeaderLeft});
+        count = std::min(size, self->m_nHeaderLeft);
         self->m_nHeaderLeft -= count;
         self->m_nAllowed = self->m_nBegin + count;
     } else {
@@ -102,11 +110,14 @@ bool CProgramStream::Pump(const std::chrono::steady_clock::time_point* deadline,
             const ssize_t got = read(m_nOutputFd, m_buffer.data() + m_nEnd, m_buffer.size() - m_nEnd);
             if (got > 0) {
                 m_nEnd += static_cast<std::size_t>(got);
+                m_bAwaitWriter = false;
                 return true;
             }
             if (got < 0 && errno == EINTR)
                 continue;
-            if (got == 0 || errno != EAGAIN) {
+            // A FIFO reads as ended until its first writer opens it: the wait below sees the writer come.
+            const bool noWriterYet = got == 0 && m_bAwaitWriter;
+            if (!noWriterYet && (got == 0 || errno != EAGAIN)) {
                 m_bEnded = true;
                 return true;
             }
@@ -132,6 +143,9 @@ bool CProgramStream::Pump(const std::chrono::steady_clock::time_point* deadline,
             m_bEnded = true;
             return true;
         }
+        if (fds[0].revents & POLLHUP)
+            m_bAwaitWriter = false; // a writer came and went
+
         if (fds[1].revents) {
             TakeErrors();
             if (m_bEnded)
@@ -170,8 +184,15 @@ void CProgramStream::TakeErrors()
     }
 }
 
-void CProgramStream::TakeErrorLine(const std::string& line)
+void CProgramStream::TakeErrorLine(std::string line)
 {
+    // ssh ends its lines with a carriage return too.
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    if (m_onLine) {
+        m_onLine(line);
+        return;
+    }
     DWORD received = 0, dropped = 0;
     if (CaptureDevice::ParseCountersLine(line, received, dropped)) {
         if (m_onCounters)
@@ -181,15 +202,92 @@ void CProgramStream::TakeErrorLine(const std::string& line)
     }
 }
 
-int CProgramStream::CountRecords(std::size_t from, int max, std::size_t& end) const
+namespace {
+std::uint32_t Read32(const char* at, bool swapped)
+{
+    std::uint32_t value = 0;
+    std::memcpy(&value, at, sizeof value);
+    return swapped ? __builtin_bswap32(value) : value;
+}
+}
+
+bool CProgramStream::FindHeaderLength()
+{
+    if (m_bHeaderKnown)
+        return true;
+    const char* data = m_buffer.data() + m_nBegin;
+    const std::size_t size = m_nEnd - m_nBegin;
+    if (size < 4)
+        return false;
+    std::size_t length = 0;
+    if (Read32(data, false) != kSectionHeader) {
+        if (size < kFileHeader)
+            return false;
+        length = kFileHeader;
+    } else {
+        // pcapng: the section header, then blocks up to the first interface description, which the
+        // library's open reads.
+        if (size < 12)
+            return false;
+        m_bSwapped = Read32(data + 8, false) != kByteOrderMagic;
+        for (std::size_t at = 0;;) {
+            if (size - at < kBlockHeader)
+                return false;
+            const std::uint32_t type = Read32(data + at, m_bSwapped);
+            const std::uint32_t total = Read32(data + at + 4, m_bSwapped);
+            if (total < 12 || total % 4 != 0 || total > kBufferSize / 2) {
+                length = at + kBlockHeader; // the library rejects the block
+                break;
+            }
+            if (size - at < total)
+                return false;
+            at += total;
+            if (type == kInterfaceBlock) {
+                length = at;
+                break;
+            }
+        }
+        m_bPcapng = true;
+    }
+    m_nHeaderLeft = length;
+    m_bHeaderKnown = true;
+    return true;
+}
+
+int CProgramStream::CountRecords(std::size_t from, int max, std::size_t& end, bool& swapped) const
 {
     int count = 0;
     std::size_t at = from;
+    swapped = m_bSwapped;
+    if (m_bPcapng) {
+        // A block a record: the library reads a batch's blocks and stops at the end of the last.
+        while (count < max && m_nEnd - at >= kBlockHeader) {
+            const std::uint32_t type = Read32(m_buffer.data() + at, false);
+            bool order = swapped;
+            if (type == kSectionHeader) {
+                if (m_nEnd - at < 12)
+                    break;
+                order = Read32(m_buffer.data() + at + 8, false) != kByteOrderMagic;
+            }
+            const std::uint32_t total = Read32(m_buffer.data() + at + 4, order);
+            if (total < 12 || total % 4 != 0 || total > kBufferSize / 2) {
+                if (count == 0) {
+                    at += kBlockHeader;
+                    ++count;
+                }
+                break;
+            }
+            if (m_nEnd - at < total)
+                break;
+            at += total;
+            swapped = order;
+            ++count;
+        }
+        end = at;
+        return count;
+    }
     while (count < max && m_nEnd - at >= kRecordHeader) {
-        std::uint32_t caplen = 0;
-        std::memcpy(&caplen, m_buffer.data() + at + 8, sizeof caplen);
-        if (m_bSwapped)
-            caplen = __builtin_bswap32(caplen);
+        const std::uint32_t caplen = Read32(m_buffer.data() + at + 8, m_bSwapped);
         // A record that can never fit: the library gets its header alone, and rejects it.
         if (caplen > kBufferSize / 2) {
             if (count == 0) {
@@ -210,25 +308,28 @@ int CProgramStream::CountRecords(std::size_t from, int max, std::size_t& end) co
 bool CProgramStream::AtEnd() const
 {
     std::size_t end = 0;
-    return m_bEnded && CountRecords(m_nAllowed, 1, end) == 0;
+    bool swapped = false;
+    return m_bEnded && CountRecords(m_nAllowed, 1, end, swapped) == 0;
 }
 
 int CProgramStream::WaitForRecords(int max)
 {
     std::size_t end = 0;
-    int ready = CountRecords(m_nAllowed, max, end);
+    bool swapped = false;
+    int ready = CountRecords(m_nAllowed, max, end, swapped);
     // What the pipe holds already joins the batch, without waiting: fewer, fuller hand-overs.
     if (ready < max && !m_bEnded) {
         const auto now = std::chrono::steady_clock::now();
         Pump(&now, false);
-        ready = CountRecords(m_nAllowed, max, end);
+        ready = CountRecords(m_nAllowed, max, end, swapped);
     }
     while (ready == 0) {
         if (m_bEnded || !Pump(nullptr, true))
             return 0;
-        ready = CountRecords(m_nAllowed, max, end);
+        ready = CountRecords(m_nAllowed, max, end, swapped);
     }
     m_nAllowed = end;
+    m_bSwapped = swapped;
     // The end the previous batch met is not the stream's.
     clearerr(m_pFile);
     return ready;

@@ -1,6 +1,6 @@
 #pragma once
-// CProgramStream: the capture program's pcap stream as the FILE that pcap_fopen_offline reads, with a
-// buffer of our own in front of it. The buffer tells how many whole records are ready; a batch asks the
+// CProgramStream: a pcap or pcapng stream (the capture program's, ssh's, or a pipe's) as the FILE that
+// pcap_fopen_offline reads, with a buffer of our own in front of it. The buffer tells how many whole records are ready; a batch asks the
 // library for those, and the FILE gives it their bytes and no more, so that a read never waits for a frame
 // that has not come (even when a filter makes the library look past the records it was asked for). While it
 // waits it also takes in the program's error stream (bounded), and a stop wakes it.
@@ -15,7 +15,7 @@
 
 class CProgramStream {
 public:
-    // Takes the read ends (non-blocking) of the program's standard output and error stream.
+    // Takes the read ends (non-blocking) of the program's standard output and error stream (-1: none).
     CProgramStream(int outputFd, int errorFd);
     ~CProgramStream();
     CProgramStream(const CProgramStream&) = delete;
@@ -33,6 +33,8 @@ public:
     int WaitForRecords(int max);
     // True once the stream has ended and holds no whole record (a cut last record is never read).
     bool AtEnd() const;
+    // True once the output has reached its end, whether or not records are left in the buffer.
+    bool HasOutputEnded() const { return m_bEnded; }
     // Reads the stream and the error stream to their ends, dropping the data; runs `overdue` once when
     // `deadline` passes first.
     void ReadToEnd(std::chrono::steady_clock::time_point deadline, const std::function<void()>& overdue);
@@ -46,6 +48,11 @@ public:
     // Takes in what the error stream holds now, line by line, without waiting; closes it at its end.
     void TakeErrors();
 
+    // Every line of the error stream goes here instead of being read as the capture program's.
+    void SetLineHandler(std::function<void(const std::string& line)> handler) { m_onLine = std::move(handler); }
+    // The output is a FIFO opened before its writer: its end counts only once a writer has come and gone.
+    void SetAwaitWriter() { m_bAwaitWriter = true; }
+
     // Any thread: from now on waits return as soon as they can.
     void Wake();
 
@@ -54,9 +61,13 @@ private:
     // Takes in what the program wrote, waiting when nothing is there (on the error stream too); true after
     // data or the end, false when `deadline` (null: none) passed or, if `stoppable`, a stop came.
     bool Pump(const std::chrono::steady_clock::time_point* deadline, bool stoppable);
-    void TakeErrorLine(const std::string& line);
-    // Whole records from `from` on, at most `max`; `end` is set to where the last of them ends.
-    int CountRecords(std::size_t from, int max, std::size_t& end) const;
+    void TakeErrorLine(std::string line);
+    // Whole records (pcapng: blocks) from `from` on, at most `max`; `end` is set to where the last of them
+    // ends and `swapped` to the byte order there.
+    int CountRecords(std::size_t from, int max, std::size_t& end, bool& swapped) const;
+    // Finds how long the file header is (pcapng: up to the first interface's block); false while the
+    // buffer does not tell yet.
+    bool FindHeaderLength();
 
     std::atomic<bool> m_bStopped{false};
     int m_nOutputFd;
@@ -67,10 +78,14 @@ private:
     std::size_t m_nBegin = 0;   // unread data: [m_nBegin, m_nEnd)
     std::size_t m_nAllowed = 0; // the FILE gives [m_nBegin, m_nAllowed): the records of the current batch
     std::size_t m_nEnd = 0;
-    std::size_t m_nHeaderLeft;  // bytes of the file header not yet given
+    std::size_t m_nHeaderLeft = 0; // bytes of the file header not yet given, once known
+    bool m_bHeaderKnown = false;
+    bool m_bPcapng = false;
     bool m_bEnded = false;    // the program's output reached its end
+    bool m_bAwaitWriter = false;
     bool m_bSwapped = false;
     std::string m_errorLine;  // the error stream's unfinished line, bounded
     std::string m_reason;
     std::function<void(DWORD, DWORD)> m_onCounters;
+    std::function<void(const std::string&)> m_onLine;
 };

@@ -1,6 +1,7 @@
 #include "frame/MainFrame.h"
 
 #include "capture/AdapterComboBox.h"
+#include "capture/RemoteCaptureDlg.h"
 #include "framework/ui/Gdi.h"
 #include "framework/ui/StatusBar.h"
 #include "res/analyser/Artwork.h"
@@ -231,7 +232,10 @@ void CMainFrame::FillAdapterCombo(const CStringArray& descriptions)
     m_cboAdapters->clear();
     for (const CString& description : descriptions)
         m_cboAdapters->addItem(QString::fromLocal8Bit(description.GetString()));
-    m_cboAdapters->setCurrentIndex(descriptions.IsEmpty() ? -1 : 0);
+    // The first adapter; without adapters nothing, rather than an entry that asks.
+    const bool adapters = !descriptions.IsEmpty() && descriptions[0] != kPipeListEntry
+        && descriptions[0] != CRemoteCaptureDlg::kListEntry;
+    m_cboAdapters->setCurrentIndex(adapters ? 0 : -1);
 }
 
 CString CMainFrame::GetSelectedAdapter() const
@@ -239,6 +243,20 @@ CString CMainFrame::GetSelectedAdapter() const
     if (!m_cboAdapters || m_cboAdapters->currentIndex() < 0)
         return {};
     return CString(m_cboAdapters->currentText().toLocal8Bit().toStdString());
+}
+
+void CMainFrame::SelectAdapter(const CString& description)
+{
+    const QString text = QString::fromLocal8Bit(description.GetString());
+    int index = m_cboAdapters->findText(text, Qt::MatchExactly);
+    if (index < 0) {
+        // Before the entries that ask for a pipe or a remote host.
+        index = m_cboAdapters->findText(QString::fromLatin1(kPipeListEntry), Qt::MatchExactly);
+        if (index < 0)
+            index = m_cboAdapters->count();
+        m_cboAdapters->insertItem(index, text);
+    }
+    m_cboAdapters->setCurrentIndex(index);
 }
 
 // The frame's window messages: the popups' check marks and the byte range of a selected tree item.

@@ -53,6 +53,7 @@ public:
     // Adapter combo box.
     void FillAdapterCombo(const CStringArray& descriptions) override;
     CString GetSelectedAdapter() const override;
+    void SelectAdapter(const CString& description) override;
     CAdapterComboBox* GetAdapterCombo() const { return m_cboAdapters; }
 
     // Capture filter switches.

@@ -22,6 +22,8 @@ public:
     // The adapter box: fills it, first entry selected; the description selected, or "" for none.
     virtual void FillAdapterCombo(const CStringArray& descriptions) = 0;
     virtual CString GetSelectedAdapter() const = 0;
+    // Selects the entry, adding it first when the box does not have it (a pipe or remote host chosen).
+    virtual void SelectAdapter(const CString& description) { (void)description; }
     // The ten switches as they are now.
     virtual const CCaptureFilter& GetCaptureFilter() const = 0;
 

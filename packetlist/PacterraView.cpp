@@ -4,6 +4,7 @@
 #include "app/PacterraDoc.h"
 #include "capture/CaptureProgram.h"
 #include "capture/NetworkAdaptersDlg.h"
+#include "capture/RemoteCaptureDlg.h"
 #include "decode/RowTexts.h"
 #include "framework/Profile.h"
 #include "framework/ByteView.h"
@@ -248,11 +249,13 @@ void CPacterraView::SetupList()
     }
 
     m_engine.SetNotifyWindow(this);
-    if (m_engine.EnumerateAdapters()) {
-        CStringArray descriptions;
+    CStringArray descriptions;
+    if (m_engine.EnumerateAdapters())
         m_engine.GetAdapterDescriptions(descriptions);
-        m_pFrame->FillAdapterCombo(descriptions);
-    }
+    // A stream another program writes, and a capture on another machine, are offered after the adapters.
+    descriptions.Add(kPipeListEntry);
+    descriptions.Add(CRemoteCaptureDlg::kListEntry);
+    m_pFrame->FillAdapterCombo(descriptions);
 }
 
 int CPacterraView::GetFitWidth(int column, unsigned longTexts) const
@@ -340,7 +343,26 @@ void CPacterraView::OnStartCapture()
     const CString description = m_pFrame->GetSelectedAdapter();
     if (description.IsEmpty())
         return;
-    const CString name = m_engine.GetAdapterName(description);
+    CString name = m_engine.GetAdapterName(description);
+    if (description == kPipeListEntry) {
+        if ((name = AskPipePath(window())).IsEmpty())
+            return;
+        m_pFrame->SelectAdapter(name);
+    } else if (description == CRemoteCaptureDlg::kListEntry) {
+        CRemoteCaptureDlg dialog(window());
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        const CRemoteTarget target = dialog.GetTarget();
+        m_engine.SetRemoteSettings(target);
+        name = CString(target.ToUrl());
+        m_pFrame->SelectAdapter(name);
+    } else if (name.IsEmpty() && CRemoteTarget::IsUrl(description.str())) {
+        // A remote host chosen before: with the settings kept for it.
+        m_engine.SetRemoteSettings(CRemoteCaptureDlg::Load(description.str()));
+        name = description;
+    } else if (name.IsEmpty() && CPipeSource::IsPipeName(description)) {
+        name = description;
+    }
     if (name.IsEmpty())
         return;
     // A reason shown for an earlier run does not belong to this one.
@@ -382,7 +404,8 @@ void CPacterraView::OnPacketArrived(const pcap_pkthdr* header, const BYTE* data)
 void CPacterraView::OnCaptureEnded(const CString& reason)
 {
     FlushPending();
-    m_pFrame->SetMessageText(reason);
+    // A stream (a pipe, a FIFO) that came to its end gives no reason.
+    m_pFrame->SetMessageText(reason.IsEmpty() ? CString("The capture stream ended.") : reason);
     // The statistics windows showed the last live refresh: they count every frame the capture stored.
     m_statsCommands->OnDocumentChanged();
 }

@@ -16,7 +16,7 @@ run_packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  iproute2 tcpdump
+  iproute2 tcpdump openssh-client openssh-server
   xvfb xauth desktop-file-utils shared-mime-info libglib2.0-bin libcap2-bin
   poppler-utils imagemagick
   patchelf dpkg-dev

@@ -7,13 +7,16 @@
 #include "FrameBuilder.h"
 #include "LoopbackTransfer.h"
 #include "MessageRecorder.h"
+#include "ModalDialogs.h"
 #include "TestFiles.h"
 #include "TestNetwork.h"
 #include "app/PacketObj.h"
 #include "app/PacterraDoc.h"
 #include "app/SoundEffectPlayer.h"
 #include "capture/AdapterComboBox.h"
+#include "capture/RemoteCaptureDlg.h"
 #include "capture/CaptureProgram.h"
+#include "formats/CaptureWriter.h"
 #include "frame/MainFrame.h"
 #include "formats/TimeText.h"
 #include "framework/Profile.h"
@@ -41,6 +44,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QImage>
+#include <QProcess>
+#include <QInputDialog>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
@@ -249,7 +254,10 @@ TEST_F(AnalyserApp, AdapterMessagesAndAnEmptyCombo)
         m_app->m_onViewCreated = [this](CPacterraView* view) { view->GetEngine().SetDeviceListSource(m_devices.get()); };
         ASSERT_TRUE(m_app->InitInstance());
         EXPECT_EQ(m_recorder.m_texts, c.messages);
-        EXPECT_EQ(Frame()->GetAdapterCombo()->count(), 0);
+        // Only the entries that ask for a pipe or a remote host, none selected.
+        EXPECT_EQ(Frame()->GetAdapterCombo()->count(), 2);
+        EXPECT_EQ(Frame()->GetAdapterCombo()->itemText(0), kPipeListEntry);
+        EXPECT_EQ(Frame()->GetAdapterCombo()->itemText(1), CRemoteCaptureDlg::kListEntry);
         EXPECT_TRUE(Frame()->GetSelectedAdapter().IsEmpty());
         Frame()->SendCommand(ID_START_CAPTURE); // nothing selected: nothing happens
         EXPECT_FALSE(View()->GetEngine().IsCapturing());
@@ -1043,4 +1051,55 @@ TEST_F(AnalyserApp, CaptureFilesOpenThroughTheirIndexWithProgressAndCancel)
     View()->SelectRow(0);
     EXPECT_GT(TreeTexts(tree).size(), 1);
     EXPECT_TRUE(m_recorder.m_texts.empty());
+}
+
+// "Pipe or FIFO..." asks for the path, and the capture runs from the FIFO like from a device: its frames become
+// rows, and the writer closing it ends the capture cleanly.
+TEST_F(AnalyserApp, CapturesFromAFifoChosenInTheAdapterList)
+{
+    ASSERT_TRUE(Start({}));
+    CAdapterComboBox* combo = Frame()->GetAdapterCombo();
+    ASSERT_EQ(combo->itemText(combo->count() - 1), CRemoteCaptureDlg::kListEntry);
+    combo->setCurrentIndex(combo->findText(kPipeListEntry));
+    const std::string fifo = m_files.filePath("window.fifo").toStdString();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const auto answer = AnswerModal<QInputDialog>([&fifo](QInputDialog* dialog) {
+        dialog->setTextValue(QString::fromStdString(fifo));
+        dialog->accept();
+    });
+    Frame()->SendCommand(ID_START_CAPTURE);
+    EXPECT_TRUE(answer.Answered());
+    ASSERT_TRUE(View()->GetEngine().IsCapturing());
+    EXPECT_EQ(Frame()->GetSelectedAdapter(), fifo.c_str()) << "the path is offered again";
+
+    // Ten TCP frames in pcap, written by another program.
+    std::string bytes;
+    {
+        struct CSink : CByteSink {
+            std::string& out;
+            explicit CSink(std::string& o) : out(o) {}
+            bool Write(const char* data, std::size_t size, std::size_t& written, std::string&) override
+            {
+                out.append(data, size);
+                written = size;
+                return true;
+            }
+        } sink(bytes);
+        const auto writer = CCaptureWriter::Create(CCaptureFormat::Pcap, sink);
+        const auto frame = FrameBuilder::Tcp().withPayload(10).build();
+        for (int i = 0; i < 10; ++i)
+            writer->WriteFrame(CTimeStamp{1700000000 + i, 0}, frame.data(), static_cast<std::uint32_t>(frame.size()),
+                               static_cast<std::uint32_t>(frame.size()));
+        writer->Flush();
+    }
+    QProcess writer;
+    writer.setStandardOutputFile(QString::fromStdString(fifo));
+    writer.start("/bin/cat");
+    ASSERT_TRUE(writer.waitForStarted());
+    writer.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    writer.closeWriteChannel();
+    ASSERT_TRUE(writer.waitForFinished(30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !View()->GetEngine().IsCapturing(); }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Rows() == 10; }, 5000)) << Rows();
+    EXPECT_EQ(Pane(0), "The capture stream ended.");
 }

@@ -397,6 +397,17 @@ TEST_F(DumpCommandTest, WrongExpressionsExitWithTwo)
          "pacterra-dump: --bpf: unknown port 'banana'\n"},
         {{"--capture", "lo", "-w", path("x.cap"), "--bpf", "tcp and ("},
          "pacterra-dump: --bpf: can't parse filter expression: syntax error\n"},
+        // The ring of files: the values, and what they need.
+        {{"--capture", "lo", "-w", path("x.pcap"), "-b", "filesize:0"},
+         "pacterra-dump: -b filesize needs a whole number from 1, not '0'\n"},
+        {{"--capture", "lo", "-w", path("x.pcap"), "-b", "size:10"},
+         "pacterra-dump: -b needs filesize:KB, duration:SECONDS, packets:N or files:N, not 'size:10'\n"},
+        {{"--capture", "lo", "-w", path("x.pcap"), "-b", "files:5"},
+         "pacterra-dump: -b files:N needs filesize, duration or packets to start new files\n"},
+        {{"--capture", "lo", "-w", path("x.cap"), "-b", "packets:5"},
+         "pacterra-dump: -b needs -w OUT.pcap or OUT.pcapng (see --help)\n"},
+        {{"--capture", "lo", "-w", "-", "-b", "packets:5"},
+         "pacterra-dump: -b needs -w OUT.pcap or OUT.pcapng (see --help)\n"},
     };
     for (const Case& c : cases) {
         const Result result = run(c.args);

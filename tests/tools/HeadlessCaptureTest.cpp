@@ -475,3 +475,59 @@ TEST_F(HeadlessCapture, AFullDiskEndsTheStreamWithTheFramesBeforeItWhole)
         EXPECT_GE(CounterOf(process.readAllStandardOutput().toStdString(), "Captured"), doc.GetPacketList()->GetCount());
     }
 }
+
+// A ring of files through the whole path: the counters name what was written and deleted, the kept files hold
+// our datagrams in order with none missing or twice, and a full disk ends the run with the files whole.
+TEST_F(HeadlessCapture, RingOfFilesKeepsTheNewestWhole)
+{
+    const std::string ours = "udp dst port " + std::to_string(m_sender.Port());
+    const std::string out = m_dir.filePath("ring.pcapng").toStdString();
+    const Result result = Run({"--capture", "lo", "-w", out, "--bpf", ours, "--count", "23", "--seconds", "600",
+                               "-b", "packets:5", "-b", "files:2"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(CounterOf(result.out, "Captured"), 23);
+    const auto at = result.out.find("Files: 5 written, 3 deleted\n");
+    ASSERT_NE(at, std::string::npos) << result.out;
+    std::istringstream lines(result.out.substr(at));
+    std::string line;
+    std::getline(lines, line);
+    std::vector<std::string> written, deleted;
+    while (std::getline(lines, line))
+        (line.rfind("Written: ", 0) == 0 ? written : deleted).push_back(line.substr(9));
+    ASSERT_EQ(written.size(), 5u);
+    EXPECT_EQ(deleted, std::vector<std::string>(written.begin(), written.begin() + 3));
+    std::vector<int> sequences;
+    for (std::size_t i = 3; i < 5; ++i) {
+        EXPECT_NE(written[i].find(i == 3 ? "ring_00004_" : "ring_00005_"), std::string::npos) << written[i];
+        CPacterraDoc doc;
+        CMessageRecorder recorder;
+        ASSERT_TRUE(doc.OnOpenDocument(CString(written[i])));
+        EXPECT_TRUE(recorder.m_texts.empty());
+        EXPECT_EQ(doc.GetPacketList()->GetCount(), i == 3 ? 5 : 3);
+        const auto own = OurSequences(doc);
+        sequences.insert(sequences.end(), own.begin(), own.end());
+    }
+    ASSERT_EQ(sequences.size(), 8u);
+    for (std::size_t i = 1; i < sequences.size(); ++i)
+        EXPECT_EQ(sequences[i], sequences[i - 1] + 1);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files).size(), 2);
+
+    QProcess process;
+    FileSizeLimit::ForProcess(process, 3000);
+    const QString full = m_dir.filePath("full.pcap");
+    process.start(PACTERRA_DUMP_PATH, {"--capture", "lo", "-w", full, "--seconds", "600", "--bpf",
+                                       QString::fromStdString(ours), "-b", "filesize:100"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, kGenerous));
+    EXPECT_EQ(process.exitCode(), 1);
+    const std::string err = process.readAllStandardError().toStdString();
+    EXPECT_NE(err.find("File too large"), std::string::npos) << err;
+    const std::string report = process.readAllStandardOutput().toStdString();
+    const auto name = report.find("Written: ");
+    ASSERT_NE(name, std::string::npos) << report;
+    const std::string first = report.substr(name + 9, report.find('\n', name) - name - 9);
+    CPacterraDoc doc;
+    CMessageRecorder recorder;
+    ASSERT_TRUE(doc.OnOpenDocument(CString(first)));
+    EXPECT_TRUE(recorder.m_texts.empty()) << "no torn record";
+    EXPECT_GT(doc.GetPacketList()->GetCount(), 0);
+}

@@ -38,7 +38,10 @@ const char* const CDumpCommand::kUsage =
     "       pacterra-dump --follow tcp|udp,N [--direction ab|ba] FILE\n"
     "       pacterra-dump [--filter EXPR] --stats KIND [--csv] FILE\n"
     "       pacterra-dump --capture DEVICE -w OUT [--format cap|pcap|pcapng] [--count N] [--seconds S]\n"
-    "                     [--buffer MB] [--bpf EXPR] [SWITCHES]\n"
+    "                     [--buffer MB] [--bpf EXPR] [-b RING]... [SWITCHES]\n"
+    "       pacterra-dump --capture -|FIFO|ssh://[USER@]HOST[:PORT]/IF -w OUT [the options above]\n"
+    "                     [--ssh-identity FILE] [--ssh-option KEY=VALUE]... [--remote-command CMD]\n"
+    "                     [--keep-ssh-traffic]\n"
     "       pacterra-dump --help\n"
     "\n"
     "FILE is a capture file: Pacterra's own (.cap), pcap or pcapng, recognised by its content. Only Ethernet\n"
@@ -90,18 +93,40 @@ const char* const CDumpCommand::kUsage =
     "  --buffer MB  the buffer: 1 to 100 MB of frames (default 1; streamed: no limit unless given)\n"
     "  --bpf EXPR   a kernel capture filter in libpcap's language (for example 'tcp port 80'), applied before\n"
     "               the switches\n"
+    "  -b RING      write a row of files OUT_NNNNN_YYYYMMDDhhmmss.pcap (or .pcapng) instead of OUT: a sequence\n"
+    "               number from 00001 and the local time of the file's first frame. RING (repeatable) is one of\n"
+    "    filesize:KB      a new file before one would grow past KB kilobytes (1000 bytes)\n"
+    "    duration:S       a new file for the first frame S seconds or more after the file's first frame\n"
+    "    packets:N        a new file after N frames\n"
+    "    files:N          keep only the newest N files, deleting the oldest (needs one of the others)\n"
+    "               Each file is complete before the next one begins. The counters end with the files\n"
+    "               written and deleted (Files:, then one line Written: or Deleted: per file).\n"
     "  SWITCHES     the capture filter; without them, frames other than IPv4 and ARP are dropped:\n"
     "    --drop-arp, --drop-icmp, --drop-tcp, --drop-udp   drop that kind of frame\n"
     "    --keep-others                                    keep frames other than IPv4 and ARP\n"
     "    --only-http, --only-smtp, --only-pop3, --only-ftp, --only-telnet\n"
     "                 keep only TCP and UDP frames on the chosen ports\n"
     "\n"
+    "DEVICE may also be a stream another program writes, in pcap or pcapng: - for standard input, or the path of\n"
+    "a FIFO or file. The capture ends cleanly at the stream's end; --bpf is applied to the stream here.\n"
+    "\n"
+    "Or ssh://[USER@]HOST[:PORT]/IF: the system's ssh client (batch mode: keys and the ssh agent only, never\n"
+    "a password; host keys checked as ssh checks them) runs 'tcpdump -U -w - -i IF FILTER' on HOST, and its\n"
+    "stream is captured. FILTER is --bpf with 'and not port PORT' added, so that the capture leaves out its\n"
+    "own connection.\n"
+    "  --ssh-identity FILE   the private key to log in with (otherwise ssh's own choice)\n"
+    "  --ssh-option K=V      an option for ssh (-o), for example UserKnownHostsFile=FILE; repeatable\n"
+    "  --remote-command CMD  the remote capture command instead of 'tcpdump -U -w -' (for example\n"
+    "                        'sudo -n tcpdump -U -w -', or 'pacterra-capture' where it is installed); the\n"
+    "                        interface and filter are added to it, quoted\n"
+    "  --keep-ssh-traffic    do not add 'not port PORT' to the filter\n"
+    "\n"
     "pacterra-dump holds no capture rights: --capture gets the frames from the capture program pacterra-capture\n"
     "(beside pacterra-dump, else in the install prefix), as the analyser's window does. Once the rights are\n"
     "granted, that program alone holds them (cap_net_raw and cap_net_admin), and only root and the members of\n"
     "the group pacterra may run it.\n"
     "\n"
-    "Exit status: 0 on success, 2 when --filter or --bpf is not a valid expression, --follow does not find\n"
+    "Exit status: 0 on success, 2 when --filter, --bpf or -b is not a valid expression, --follow does not find\n"
     "its stream or --stats does not know its kind, 1 on any other error (with a one-line message on standard\n"
     "error).\n";
 
@@ -133,6 +158,8 @@ struct COptions {
     std::optional<std::string> device;
     CHeadlessCapture::CSettings capture;
     std::vector<std::string> captureOptions;
+    std::vector<std::string> remoteOptions; // for a capture over ssh only
+    bool keepSshTraffic = false;
     std::optional<int> tree;
     bool ranges = false;
     std::optional<std::string> copy;
@@ -396,6 +423,35 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
                 return fail("--follow needs tcp,N or udp,N with a stream number from 0, not '" + value + "'");
             if (arg == "--direction" && !(options.direction = CFollowCommand::ParseDirection(value)))
                 return fail("--direction needs ab or ba, not '" + value + "'");
+        } else if (arg == "--keep-ssh-traffic") {
+            options.keepSshTraffic = true;
+            options.captureOptions.push_back(arg);
+        } else if (arg == "--ssh-identity" || arg == "--ssh-option" || arg == "--remote-command") {
+            if (i + 1 == args.size())
+                return fail(arg + " needs a value (see --help)");
+            const std::string& value = args[++i];
+            if (arg == "--ssh-identity") {
+                options.capture.remote.identity = value;
+            } else if (arg == "--remote-command") {
+                if (value.find_first_not_of(" \t") == std::string::npos)
+                    return fail("--remote-command needs a command (see --help)");
+                options.capture.remote.command = value;
+            } else {
+                if (const std::string refused = CRemoteTarget::CheckOption(value); !refused.empty())
+                    return fail(refused);
+                options.capture.remote.sshOptions.push_back(value);
+            }
+            options.remoteOptions.push_back(arg);
+            options.captureOptions.push_back(arg);
+        } else if (arg == "-b") {
+            if (i + 1 == args.size())
+                return fail(arg + " needs a value (see --help)");
+            std::string error;
+            if (!options.capture.ring.Parse(args[++i], error)) {
+                fail(error);
+                return kBadExpression;
+            }
+            options.captureOptions.push_back(arg);
         } else if (arg == "--tree" || arg == "--copy" || arg == "--capture" || arg == "-w" || arg == "--count"
                    || arg == "--seconds" || arg == "--buffer" || arg == "--format" || arg == "--filter"
                    || arg == "--bpf") {
@@ -464,7 +520,29 @@ int CDumpCommand::Run(const std::vector<std::string>& args)
         options.capture.format = OutputFormat(options, options.capture.output);
         if (options.capture.output == "-" && options.capture.format != CCaptureFormat::Pcap)
             return fail("-w - writes pcap only (see --help)");
+        if (options.capture.ring.IsSet()) {
+            if (const std::string error = options.capture.ring.Check(); !error.empty()) {
+                fail(error);
+                return kBadExpression;
+            }
+            if (options.capture.output == "-" || options.capture.format == CCaptureFormat::Cap) {
+                fail("-b needs -w OUT.pcap or OUT.pcapng (see --help)");
+                return kBadExpression;
+            }
+        }
         options.capture.device = *options.device;
+        if (CRemoteTarget::IsUrl(options.capture.device)) {
+            std::string error;
+            const auto target = CRemoteTarget::FromUrl(options.capture.device, error);
+            if (!target)
+                return fail(error);
+            // The capture's own connection is left out unless asked for.
+            if (!options.keepSshTraffic)
+                options.capture.kernelFilter = CRemoteTarget::WithoutOwnTraffic(options.capture.kernelFilter, target->port);
+        } else if (!options.remoteOptions.empty() || options.keepSshTraffic) {
+            return fail((options.keepSshTraffic ? std::string("--keep-ssh-traffic") : options.remoteOptions.front())
+                        + " goes with --capture ssh://... (see --help)");
+        }
         if (m_programPlaces)
             options.capture.programPlaces = *m_programPlaces;
         return CHeadlessCapture(m_out, m_err).Run(options.capture);

@@ -11,7 +11,10 @@
 //   pacterra-dump --capture DEVICE -w OUT [--format F] [--count N] [--seconds S] [--buffer MB] [switches]
 //                                               capture without a window (CHeadlessCapture), through the
 //                                               capture program pacterra-capture: saved at the end as ".cap",
-//                                               streamed as pcap or pcapng (OUT "-": pcap on standard output)
+//                                               streamed as pcap or pcapng (OUT "-": pcap on standard output),
+//                                               or with -b into a ring of files (CRingOutput). DEVICE may be
+//                                               "-" or a FIFO (a pcap or pcapng stream, CPipeSource) or
+//                                               ssh://[USER@]HOST[:PORT]/IF (a capture over SSH, CSshSource)
 // FILE is a ".cap", pcap or pcapng file, recognised by its content.
 //   pacterra-dump --help
 //

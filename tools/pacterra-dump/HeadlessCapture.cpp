@@ -127,6 +127,9 @@ int CHeadlessCapture::Run(const CSettings& settings)
     m_doc.OnNewDocument();
     if (settings.format != CCaptureFormat::Cap) {
         m_streamFormat = settings.format;
+        if (settings.ring.IsSet())
+            m_pRing = std::make_unique<CRingOutput>(settings.output, settings.format, settings.ring,
+                                                    CCaptureEngine::kSnapshotLength);
         m_arrival.SetBufferLimited(settings.bufferMb.has_value());
         m_arrival.SetFrameSink([this](const pcap_pkthdr* header, const BYTE* data) { return StreamFrame(header, data); });
     }
@@ -156,6 +159,7 @@ int CHeadlessCapture::Run(const CSettings& settings)
     m_engine.SetNotifyWindow(this);
     m_engine.SetCaptureProgram(settings.programPlaces);
     m_engine.SetKernelFilter(CString(settings.kernelFilter));
+    m_engine.SetRemoteSettings(settings.remote);
     if (!m_engine.Start(CString(settings.device)))
         return Fail("cannot start the capture thread");
     if (!m_bFinished)
@@ -171,8 +175,9 @@ int CHeadlessCapture::Run(const CSettings& settings)
     int status = 0;
     if (m_streamFormat) {
         if (!CloseStream() && !m_failure)
-            status = Fail(m_pWriter ? "cannot write " + settings.output + ": " + m_pWriter->GetError()
-                                    : "cannot write " + settings.output);
+            status = Fail(m_pRing ? m_pRing->GetError()
+                          : m_pWriter ? "cannot write " + settings.output + ": " + m_pWriter->GetError()
+                                      : "cannot write " + settings.output);
     } else {
         CLineSink sink;
         if (!m_doc.OnSaveDocument(CString(settings.output)))
@@ -181,6 +186,14 @@ int CHeadlessCapture::Run(const CSettings& settings)
     report << "Captured: " << m_arrival.GetCaptured() << '\n'
            << "Filtered: " << m_arrival.GetFiltered() << '\n'
            << "Buffer: " << m_arrival.GetBufferUsage() << " %\n";
+    if (m_pRing) {
+        report << "Files: " << m_pRing->GetWritten().size() << " written, " << m_pRing->GetDeleted().size()
+               << " deleted\n";
+        for (const std::string& path : m_pRing->GetWritten())
+            report << "Written: " << path << '\n';
+        for (const std::string& path : m_pRing->GetDeleted())
+            report << "Deleted: " << path << '\n';
+    }
     report.flush();
     if (m_failure)
         status = Fail(*m_failure);
@@ -208,6 +221,13 @@ void CHeadlessCapture::OnBatchHandled()
 
 bool CHeadlessCapture::StreamFrame(const pcap_pkthdr* header, const BYTE* data)
 {
+    if (m_pRing) {
+        if (m_pRing->WriteFrame(header, data))
+            return true;
+        m_failure = m_pRing->GetError();
+        Finish();
+        return false;
+    }
     if (!OpenStream())
         return false;
     const CTimeStamp stamp{header->ts.tv_sec, static_cast<std::uint32_t>(header->ts.tv_usec) * 1000};
@@ -238,6 +258,13 @@ bool CHeadlessCapture::OpenStream()
 
 void CHeadlessCapture::FlushStream()
 {
+    if (m_pRing) {
+        if (!m_pRing->Flush() && !m_failure) {
+            m_failure = m_pRing->GetError();
+            Finish();
+        }
+        return;
+    }
     if (!m_pWriter || m_pWriter->HasFailed())
         return;
     if (!m_pWriter->Flush()) {
@@ -251,6 +278,13 @@ bool CHeadlessCapture::CloseStream()
 {
     if (!m_streamFormat)
         return true;
+    if (m_pRing) {
+        // A run that never started leaves no file.
+        if (m_failure && m_arrival.GetCaptured() == 0 && m_pRing->GetWritten().empty())
+            return true;
+        m_streamFormat.reset();
+        return m_pRing->Close();
+    }
     // A run without frames still leaves a valid, empty capture; a run that never started leaves nothing.
     if (!m_pWriter && !(m_failure && m_arrival.GetCaptured() == 0) && !OpenStream())
         return false;
@@ -268,7 +302,9 @@ bool CHeadlessCapture::CloseStream()
 
 void CHeadlessCapture::OnCaptureEnded(const CString& reason)
 {
-    m_failure = reason.IsEmpty() ? std::string("the capture ended") : reason.str();
+    // A stream that came to its end ends the run as a stop does.
+    if (!reason.IsEmpty())
+        m_failure = reason.str();
     Finish();
 }
 

@@ -4,7 +4,8 @@
 // the frames from the capture program as the window gets them (this process holds no capture rights), and
 // stops at a frame count, after a time, when the buffer is full, or on SIGINT/SIGTERM; then it saves.
 // Into a pcap or pcapng file (or pcap on standard output) it streams instead: every hand-over of frames is
-// written out as it arrives, nothing is kept in memory, and the buffer limits nothing unless one is given.
+// written out as it arrives, nothing is kept in memory, and the buffer limits nothing unless one is given;
+// with ring limits the stream goes into a row of files (CRingOutput).
 #include "app/PacterraDoc.h"
 #include "capture/CaptureEngine.h"
 #include "capture/CaptureProgram.h"
@@ -13,6 +14,7 @@
 #include "formats/CaptureFormat.h"
 #include "formats/CaptureWriter.h"
 #include "packetlist/PacketArrival.h"
+#include "tools/pacterra-dump/RingOutput.h"
 
 #include <functional>
 #include <iosfwd>
@@ -34,6 +36,8 @@ public:
         std::optional<int> bufferMb;   // 1 to 100: the buffer setting plus one; 1 unless streamed
         CCaptureFilter filter;         // the window's defaults unless options change them
         std::string kernelFilter;      // a libpcap expression applied before the switches; empty: none
+        CRingLimits ring;              // streamed into a row of files (CRingOutput) when set
+        CRemoteTarget remote;          // for a device ssh://...: identity, remote command, ssh options
         // Where to look for the capture program (CCaptureEngine::SetCaptureProgram): the window's places.
         std::vector<CString> programPlaces = CCaptureProgram::Places();
     };
@@ -93,6 +97,7 @@ private:
     int m_streamFd = -1;
     std::unique_ptr<CDescriptorSink> m_pSink;
     std::unique_ptr<CCaptureWriter> m_pWriter;
+    std::unique_ptr<CRingOutput> m_pRing; // instead of the single file when a ring was asked for
     // Last, so that it stops before anything its receiver (this object) uses goes away.
     CCaptureEngine m_engine;
 };
