@@ -1,9 +1,11 @@
 #include "app/PacketObj.h"
 
+#include "app/FileRecords.h"
 #include "formats/TimeText.h"
 #include "framework/Archive.h"
 
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 IMPLEMENT_SERIAL(CPacketObj, CObject, 0)
@@ -81,6 +83,22 @@ CPacketObj* CPacketObj::Create(std::pmr::memory_resource* memory, int number, co
     return packet;
 }
 
+CPacketObj* CPacketObj::CreateInFile(void* place, int number, std::uint32_t captured, int length,
+                                     const CTimeStamp& stamp)
+{
+    if (captured > kMaxCaptured)
+        throw std::bad_alloc(); // more than a record can say
+    auto* packet = new (place) CPacketObj;
+    packet->SetFields(number, length, stamp);
+    packet->m_nCaptured = captured | kInFile | kInMemory;
+    return packet;
+}
+
+CByteView CPacketObj::ReadFromFile(CString* error) const
+{
+    return CFileRecords::Read(*this, CapturedCount(), error);
+}
+
 void CPacketObj::operator delete(CPacketObj* packet, std::destroying_delete_t)
 {
     const bool inMemory = packet->m_nCaptured & kInMemory;
@@ -96,7 +114,7 @@ CPacketObj::~CPacketObj()
 
 void CPacketObj::FreeBlock()
 {
-    if (!(m_nCaptured & kInline) && (m_nCaptured & kHeapBlock))
+    if ((m_nCaptured & (kInline | kHeapBlock)) == kHeapBlock)
         delete[] m_pBlock;
 }
 
@@ -156,8 +174,11 @@ std::optional<CTimeStamp> CPacketObj::GetTimeStamp() const
 void CPacketObj::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
+        CString error;
+        const CByteView bytes = ReadBytes(&error);
+        if (!error.IsEmpty())
+            throw std::runtime_error(error.str());
         ar << static_cast<std::int32_t>(m_nLength) << static_cast<std::int32_t>(m_nId) << GetTime();
-        const CByteView bytes = GetBytes();
         ar.WriteCount(bytes.size());
         // Two bytes an element, as the format has always had them.
         std::vector<BYTE> words(bytes.size() * 2);

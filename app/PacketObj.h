@@ -3,7 +3,8 @@
 //
 // A record a document stores costs 32 bytes beside its frame bytes, which follow it in the holder's memory
 // (the document's arena), one byte per byte. The time text is derived from the full capture time where it
-// says the same; only a text that does not (a ".cap" record's) is stored, after the bytes.
+// says the same; only a text that does not (a ".cap" record's) is stored, after the bytes. A record of a
+// pcap or pcapng file holds no bytes: it points into the file (CFileRecords) and reads them on demand.
 #include "formats/TimeStamp.h"
 #include "framework/ByteView.h"
 #include "framework/Object.h"
@@ -42,8 +43,19 @@ public:
     // The full capture time: known for captured frames and frames read from pcap or pcapng files, not for
     // records read from a ".cap" file, which stores only the time text.
     std::optional<CTimeStamp> GetTimeStamp() const;
-    // The stored bytes.
-    CByteView GetBytes() const { return {Data(), CapturedCount()}; }
+    // The stored bytes. Those of a record in a file are read on this thread, and the view stays valid over
+    // the next read of a record on it (see CIndexedCaptureFile::CReader); empty when they can no longer be read.
+    CByteView GetBytes() const { return ReadBytes(nullptr); }
+    // The same, with `error` (when given) saying why the bytes of a record in a file cannot be read.
+    CByteView ReadBytes(CString* error) const
+    {
+        if ((m_nCaptured & kInFile) == kInFile)
+            return ReadFromFile(error);
+        return {Data(), CapturedCount()};
+    }
+    // A record of a frame in a file, placed at `place` (32 bytes); its holder frees the memory.
+    static CPacketObj* CreateInFile(void* place, int number, std::uint32_t captured, int length,
+                                    const CTimeStamp& stamp);
     int GetCaptured() const { return static_cast<int>(CapturedCount()); }
 
     // Body: wire length, number, time text, then the bytes as an archive count of 2-byte elements (the byte,
@@ -62,6 +74,7 @@ private:
         return m_pBlock ? m_pBlock + sizeof(std::int64_t) : nullptr;
     }
     std::int64_t Seconds() const;
+    CByteView ReadFromFile(CString* error) const;
     // Sets everything but the bytes and the text.
     void SetFields(int number, int length, const std::optional<CTimeStamp>& stamp);
     // The bytes and the text (when `text`) at `at`.
@@ -77,6 +90,8 @@ private:
     static constexpr std::uint32_t kHeapBlock = 1u << 30; // m_pBlock came from new[]
     static constexpr std::uint32_t kInMemory = 1u << 29;  // the record lies in its holder's memory
     static constexpr std::uint32_t kStoredText = 1u << 28; // a time text follows the bytes
+    // Both flags at once, which no record in memory has: the bytes lie in a file; m_nSeconds is the seconds.
+    static constexpr std::uint32_t kInFile = kInline | kHeapBlock;
     static constexpr std::uint32_t kNoStamp = 0xFFFFFFFF;
 
     std::int32_t m_nId = 0;

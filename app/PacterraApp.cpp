@@ -50,7 +50,12 @@ bool CPacterraApp::InitInstance()
         docTemplate.m_strOpenFilters += CString(";;") + CaptureFormatFilter(format);
         docTemplate.m_saveTypes.emplace_back(CaptureFormatFilter(format), CaptureFormatExtension(format));
     }
-    docTemplate.m_createDocument = [] { return new CPacterraDoc; };
+    docTemplate.m_createDocument = [] {
+        auto* doc = new CPacterraDoc;
+        // The window shows a file's first rows at once and the rest as they are indexed.
+        doc->SetIndexInBackground(true);
+        return doc;
+    };
     docTemplate.m_createFrame = []() -> CFrameWnd* {
         auto* frame = new CMainFrame;
         if (!frame->OnCreate()) {

@@ -1,9 +1,13 @@
 #include "app/PacterraDoc.h"
 
+#include "app/FileRecords.h"
 #include "app/PacketObj.h"
 #include "framework/Archive.h"
+#include "framework/MessageBox.h"
 #include "streams/StreamAnalysis.h"
 #include "streams/StreamTree.h"
+
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -58,12 +62,15 @@ bool CPacterraDoc::AddPacket(int number, const BYTE* bytes, int length, CString 
 void CPacterraDoc::RemoveAllPackets()
 {
     UpdateAllViews(nullptr, kHintDeletingContents);
+    StopIndexing();
     StopStreamPass();
     m_index.Clear();
     m_pStreams.reset();
     for (int n = m_packets.GetCount(); n > 0; --n)
         delete m_packets.RemoveHead();
     m_arena.Release();
+    m_pFileRecords.reset();
+    m_indexResult = {};
 }
 
 const CStreamAnalysis& CPacterraDoc::GetStreamAnalysis() const
@@ -78,7 +85,9 @@ const CStreamAnalysis& CPacterraDoc::GetStreamAnalysis() const
 
 const CStreamAnalysis* CPacterraDoc::GetReadyStreamAnalysis() const
 {
-    if (m_pPass)
+    // While a file is indexed its records come in batches far larger than a capture's: analysing them here
+    // as they come would hold up the window, so the analysis waits for the index (unless asked for outright).
+    if (m_pPass || (IsIndexing() && !m_pStreams))
         return nullptr;
     // Once out, the analysis is extended here whatever the count (a running capture only appends batches).
     if (m_pStreams) {
@@ -212,7 +221,15 @@ bool CPacterraDoc::SavePackets(const std::vector<const CPacketObj*>& records, co
     CPacterraDoc copy;
     copy.OnNewDocument();
     for (const CPacketObj* record : records) {
-        const CByteView bytes = record->GetBytes();
+        CString error;
+        const CByteView bytes = record->ReadBytes(&error);
+        if (!error.IsEmpty()) {
+            // A frame left out would be lost from the copy without a word.
+            CString text;
+            text.Format("%s\n\n%s: %s", CDocument::kFailedToSave, path.GetString(), error.GetString());
+            AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+            return false;
+        }
         // The full time, dated by this document, so that pcap and pcapng copies keep the day.
         if (!copy.AddPacket(record->GetId(), bytes.data(), record->GetLength(), record->GetTime(),
                             static_cast<int>(bytes.size()), GetRecordTime(*record)))

@@ -2,6 +2,7 @@
 // CPacterraDoc: the capture document, the ordered store of every accepted frame.
 #include "app/PacketIndex.h"
 #include "formats/CaptureFormat.h"
+#include "formats/IndexedCaptureFile.h"
 #include "formats/TimeStamp.h"
 #include "framework/Arena.h"
 #include "framework/Document.h"
@@ -10,15 +11,20 @@
 #include "app/PacketListSource.h"
 #include "streams/StreamAnalysis.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
 class CByteSink;
+class CFileRecords;
 class CPacketObj;
 class CPacketTree;
+class QTimer;
 
 class CPacterraDoc : public CDocument {
 public:
@@ -43,7 +49,8 @@ public:
     const CStreamAnalysis& GetStreamAnalysis() const;
     // The same without waiting long, for the window: a few new records (a live batch) are analysed at once,
     // but while more than GetBackgroundPassFrom() records were never analysed it gives null, and a pass runs
-    // over them on a thread of its own; the views hear kHintStreamsReady once it is done.
+    // over them on a thread of its own; the views hear kHintStreamsReady once it is done. While a file is
+    // being indexed it gives null, unless GetStreamAnalysis() was asked for meanwhile.
     const CStreamAnalysis* GetReadyStreamAnalysis() const;
     // While a pass runs off this thread: the records it has analysed and the count it runs to.
     bool GetStreamPassProgress(int& done, int& count) const;
@@ -77,10 +84,27 @@ public:
     // of day) its time text on the day that file was last modified (today for records never saved).
     CTimeStamp GetRecordTime(const CPacketObj& packet) const;
 
-    // Reads a pcap or pcapng file from `file` (taken over and closed) in place of the contents. Frames before a
-    // fault part-way are kept and the user is told how many; a file that is not a capture, or not Ethernet,
-    // throws CFileRefusedException. `name` names the file in messages.
-    void LoadCaptureFile(std::FILE* file, const CString& name);
+    // Opening a pcap or pcapng file indexes it and makes records that point into it (CFileRecords); frames
+    // before a fault part-way are kept and the user is told how many. By default the whole file is indexed
+    // before the open returns. With background indexing (the window's) the open returns once the first
+    // frames are in; the rest are indexed on a thread of their own and appended in batches, as a live
+    // capture's frames are: the views hear kHintRecordsAppended after each batch and kHintIndexEnded at the
+    // end. What reads the records meanwhile takes those there are, as during a capture.
+    void SetIndexInBackground(bool background) { m_bIndexInBackground = background; }
+    bool IsIndexing() const { return m_pIndexJob != nullptr; }
+    // How far the indexing got: the bytes of the file walked, of its size.
+    void GetIndexProgress(std::uint64_t& done, std::uint64_t& size) const;
+    // Stops the indexing: the records made so far stay; the views hear kHintIndexEnded.
+    void CancelIndexing();
+    // Waits for the indexing to end and appends the rest of the records.
+    void FinishIndexing();
+    // How the last indexing ended (Complete, Cut or Cancelled) and why.
+    const CCaptureScanner::CResult& GetIndexResult() const { return m_indexResult; }
+    // The most entries the indexing thread hands over before it waits for the window's thread to take them,
+    // which bounds the memory they take when the window falls behind.
+    void SetIndexHandOverLimit(std::size_t entries) { m_indexHandOverLimit = entries; }
+    static constexpr long kHintRecordsAppended = 0x4952;
+    static constexpr long kHintIndexEnded = 0x4945;
     // Writes the records as pcap or pcapng to `sink`; throws std::runtime_error when a write fails.
     void WriteCaptureFile(CCaptureFormat format, CByteSink& sink) const;
 
@@ -90,7 +114,10 @@ public:
     bool SavePackets(const std::vector<const CPacketObj*>& records, const CString& path, const CString& type) const;
 
     bool OnNewDocument() override;
-    // Save As in the format of `type` (".cap", ".pcap", ".pcapng"), the current format for any other.
+    // Save As in the format of `type` (".cap", ".pcap", ".pcapng"), the current format for any other. A save
+    // over the file that a pcap or pcapng document's records point into writes the new file whole, reading the
+    // old one, and only then puts it in place; the records go on reading the old file through the descriptor
+    // kept open, so they stay as they were (its disk space comes back when the document lets go of it).
     bool OnSaveDocumentAs(const CString& path, const CString& type) override;
     CString GetSaveType() const override { return CaptureFormatExtension(m_format); }
     void DeleteContents() override;
@@ -102,8 +129,30 @@ protected:
 
 private:
     struct CStreamPass;
+    // The indexing thread's hand-over: entries of frames in file order, taken by the window's thread in batches.
+    struct CIndexJob {
+        std::mutex mutex;
+        std::condition_variable handed;
+        std::condition_variable drained; // the window's thread took the pending entries
+        std::vector<CFrameIndexEntry> pending; // under mutex
+        bool anyHanded = false;                // under mutex
+        bool ended = false;                    // under mutex; `result` is final once set
+        CCaptureScanner::CResult result;
+        std::atomic<std::uint64_t> done{0};
+        std::uint64_t size = 0;
+    };
 
     void IndexPackets();
+    // Indexes the pcap or pcapng file at `path` into records that point into it (see SetIndexInBackground).
+    void OpenIndexed(const CString& path);
+    // Appends the record of the next frame of the file; throws std::bad_alloc.
+    void AddFileRecord(const CFrameIndexEntry& entry);
+    // Appends the records of the frames the indexing thread has handed over; true when there were any.
+    bool DrainIndex();
+    void OnIndexEnded();
+    void StopIndexing();
+    // Tells the user how far a file that stops part-way could be read.
+    void ReportCut(const CString& name) const;
     void StartStreamPass(std::unique_ptr<CStreamAnalysis> analysis) const;
     // Takes over the analysis of a pass that has ended (waiting for it when `wait`); false when none ran.
     bool AdoptStreamPass(bool wait) const;
@@ -128,4 +177,14 @@ private:
     // document, so that no word arrives for a document that is gone.
     std::unique_ptr<CPassRunner> m_pRunner;
     int m_backgroundPassFrom = 50'000;
+
+    // The records of a pcap or pcapng file, and its indexing while it runs.
+    std::unique_ptr<CFileRecords> m_pFileRecords;
+    std::unique_ptr<CIndexJob> m_pIndexJob;
+    std::unique_ptr<CPassRunner> m_pIndexRunner;
+    std::unique_ptr<QTimer> m_pIndexTimer;
+    CCaptureScanner::CResult m_indexResult;
+    CString m_indexName;
+    bool m_bIndexInBackground = false;
+    std::size_t m_indexHandOverLimit = std::size_t{1} << 20;
 };

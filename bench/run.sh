@@ -42,6 +42,12 @@ for name in "${names[@]}"; do
     print_preview) build/bench/bench/print_preview_bench 1000000 ;;
     record_memory) build/bench/bench/record_memory_bench 1000000 ;;
     dump) build/bench/bench/dump_bench "${TMPDIR:-/tmp}" 1000000 90000 ;;
+    window)
+      build/bench/bench/window_open_bench "${TMPDIR:-/tmp}" 1000000
+      # About 10 GB of disk: only when asked for.
+      if [[ "${PACTERRA_BENCH_LARGE:-0}" == 1 ]]; then
+        build/bench/bench/window_open_bench "${TMPDIR:-/tmp}" 20000000
+      fi ;;
     *) echo "unknown benchmark: $name" >&2; exit 2 ;;
   esac
 done

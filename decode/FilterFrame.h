@@ -28,7 +28,7 @@ enum class FilterLayer { Frame, Eth, Vlan, Arp, Ip, Ipv6, Tcp, Udp, Icmp, Icmpv6
 class CFilterFrame {
 public:
     // `captured` bytes exist at `bytes`; `capturedTotal` is the frame's whole captured length when `bytes`
-    // holds only its first part (the filter may read a prefix; see CDisplayFilter::GetReach).
+    // holds only its first part.
     CFilterFrame(const BYTE* bytes, int captured, int number, int wireLength, int capturedTotal = -1)
         : m_reader(bytes, captured), m_layout(m_reader), m_nNumber(number), m_nWireLength(wireLength),
           m_nCapturedLength(capturedTotal >= 0 ? capturedTotal : m_reader.GetLength())

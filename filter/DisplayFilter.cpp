@@ -18,21 +18,6 @@ bool CDisplayFilter::Matches(const BYTE* bytes, int captured, int number, int wi
     return Eval(m_root, frame);
 }
 
-// Headers end past the reach when a transport header (TCP: up to 60 bytes) starts too late for it, or when the
-// IPv6 extension headers run past it.
-bool CDisplayFilter::NeedsMore(const CFilterFrame& frame, int reach)
-{
-    const CFrameLayout& layout = frame.Layout();
-    if (reach >= frame.GetCapturedLength())
-        return false;
-    if (layout.GetNetwork() == CFrameLayout::Network::Ipv6) {
-        const auto stop = layout.GetIpv6Stop();
-        if (stop == CFrameLayout::Ipv6Stop::CutShort || stop == CFrameLayout::Ipv6Stop::NotCaptured)
-            return true;
-    }
-    return layout.TransportOffset() + 60 > reach;
-}
-
 bool CDisplayFilter::Matches(CByteView bytes, int number, int wireLength, const CStreamAnalysis* analysis,
                              int position) const
 {

@@ -22,10 +22,6 @@ struct CFilterError {
 
 class CDisplayFilter {
 public:
-    // Most frames have every field a filter reads within this many bytes (Ethernet, IPv4 with 40 bytes of
-    // options, TCP with 40): a filter without `contains` sees this many, and more only when a frame's tags or
-    // IPv6 extension headers push its headers further (see Matches).
-    static constexpr int kHeaderReach = 14 + 60 + 60;
     // Parentheses and negations nested deeper than this are refused, so no expression exhausts the stack.
     static constexpr int kMaxDepth = 100;
 
@@ -35,10 +31,6 @@ public:
     bool IsEmpty() const { return m_nodes.empty(); }
     // The expression as it was compiled.
     const std::string& GetText() const { return m_strText; }
-    // The bytes of a frame that Matches reads first: all of them with `contains`, else kHeaderReach.
-    int GetReach(int captured) const { return m_bWholeFrame ? captured : std::min(captured, kHeaderReach); }
-    // Whether a frame seen through its first `reach` bytes may have headers beyond them.
-    static bool NeedsMore(const CFilterFrame& frame, int reach);
 
     // Whether the expression reads a field of the stream analysis (stream numbers, the TCP analysis).
     bool ReadsStreamAnalysis() const { return m_bReadsStreams; }
@@ -92,7 +84,6 @@ private:
     std::vector<std::vector<std::uint64_t>> m_sets; // sorted
     std::vector<std::string> m_patterns;
     std::vector<Ipv6Value> m_ipv6Values;
-    bool m_bWholeFrame = false;
     bool m_bReadsStreams = false;
     bool m_bReadsColoring = false;
     const IFrameColoring* m_pColoring = nullptr;

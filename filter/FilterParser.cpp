@@ -673,7 +673,6 @@ private:
         node.op = Op::Contains;
         node.index = static_cast<int>(m_out.m_patterns.size());
         m_out.m_patterns.push_back(std::move(*bytes));
-        m_out.m_bWholeFrame = true;
         return Add(node);
     }
 

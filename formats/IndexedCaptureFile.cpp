@@ -376,28 +376,55 @@ std::unique_ptr<CIndexedCaptureFile> CIndexedCaptureFile::Open(const std::string
     return file;
 }
 
+std::unique_ptr<CIndexedCaptureFile> CIndexedCaptureFile::OpenForReading(const std::string& path, CString& reason)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return nullptr;
+    }
+    std::unique_ptr<CIndexedCaptureFile> file(new CIndexedCaptureFile);
+    file->m_fd = fd;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        reason = "not a regular file";
+        return nullptr;
+    }
+    file->m_size = static_cast<std::uint64_t>(st.st_size);
+    return file;
+}
+
 const BYTE* CIndexedCaptureFile::CReader::Fetch(std::uint64_t at, std::size_t size, bool& cut)
 {
-    constexpr std::size_t kBlock = 1 << 18;
     cut = false;
-    const std::uint64_t start = at / kBlock * kBlock;
-    const bool fits = at + size <= start + kBlock;
+    for (Block& b : m_blocks)
+        if (b.start != ~std::uint64_t{0} && at >= b.start && at + size <= b.start + b.size) {
+            b.used = ++m_clock;
+            return b.bytes.data() + (at - b.start);
+        }
+    // Reading on from the last read takes a large block; a frame far from it (a pass comparing with an earlier
+    // frame) a small one, so that looking back costs no more than the frame.
+    constexpr std::size_t kLarge = 1 << 18;
+    constexpr std::size_t kSmall = 1 << 13;
+    const auto follows = [at](std::uint64_t end) { return at >= end && at < end + kLarge; };
+    const bool onward = follows(m_lastEnd) || follows(m_onwardEnd);
+    const std::size_t span = onward ? kLarge : kSmall;
+    const std::uint64_t start = at / span * span;
+    const bool fits = at + size <= start + span;
     Block* block = nullptr;
     if (fits) {
-        for (Block& b : m_blocks)
-            if (b.start == start && at + size <= start + b.size) {
-                b.used = ++m_clock;
-                return b.bytes.data() + (at - start);
-            }
         block = &*std::min_element(std::begin(m_blocks), std::end(m_blocks),
                                    [](const Block& x, const Block& y) { return x.used < y.used; });
-        block->bytes.resize(kBlock);
-    } else {
-        m_large.resize(size);
+        block->bytes.resize(std::max(block->bytes.size(), span));
     }
-    BYTE* into = fits ? block->bytes.data() : m_large.data();
+    std::vector<BYTE>& large = m_large[m_nextLarge];
+    if (!fits) {
+        large.resize(size);
+        m_nextLarge ^= 1;
+    }
+    BYTE* into = fits ? block->bytes.data() : large.data();
     const std::uint64_t from = fits ? start : at;
-    const std::size_t want = fits ? kBlock : size;
+    const std::size_t want = fits ? span : size;
     std::size_t held = 0;
     while (held < want) {
         const ssize_t got = pread(m_file.m_fd, into + held, want - held, static_cast<off_t>(from + held));
@@ -417,6 +444,9 @@ const BYTE* CIndexedCaptureFile::CReader::Fetch(std::uint64_t at, std::size_t si
         block->size = held;
         block->used = ++m_clock;
     }
+    m_lastEnd = from + held;
+    if (onward)
+        m_onwardEnd = m_lastEnd;
     if (from + held < at + size) {
         cut = true;
         return nullptr;
@@ -424,9 +454,19 @@ const BYTE* CIndexedCaptureFile::CReader::Fetch(std::uint64_t at, std::size_t si
     return into + (at - from);
 }
 
-CByteView CIndexedCaptureFile::CReader::Read(int frame, CString& error)
+CByteView CIndexedCaptureFile::CReader::Read(std::uint64_t place, std::uint32_t captured, std::uint32_t length,
+                                             int frame, CString& error)
 {
-    const CFrameIndexEntry& entry = m_file.GetEntry(frame);
+    CFrameIndexEntry entry;
+    entry.offset = place & ((std::uint64_t{1} << 56) - 1);
+    entry.record = static_cast<std::uint8_t>(place >> 56);
+    entry.captured = captured;
+    entry.length = length;
+    return Read(entry, frame, error);
+}
+
+CByteView CIndexedCaptureFile::CReader::Read(const CFrameIndexEntry& entry, int frame, CString& error)
+{
     const int headerSize = HeaderSize(entry.record);
     bool cut = false;
     const BYTE* header = Fetch(entry.offset - static_cast<std::uint64_t>(headerSize), headerSize + entry.captured, cut);

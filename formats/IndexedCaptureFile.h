@@ -66,19 +66,32 @@ public:
     // a file cut part-way keeps the frames before the fault (result.outcome is Cut).
     static std::unique_ptr<CIndexedCaptureFile> Open(const std::string& path, CCaptureScanner::CResult& result,
                                                      const CCaptureScanner::ProgressFn& progress = {});
+    // Opens `path` for reading without indexing it, for a holder that keeps the index itself (walking the
+    // file with CCaptureScanner on GetDescriptor()). Null, with `reason`, when it is not a regular file.
+    static std::unique_ptr<CIndexedCaptureFile> OpenForReading(const std::string& path, CString& reason);
+    int GetDescriptor() const { return m_fd; }
+
+    // An entry's place in 64 bits (offset and record kind), for a holder that keeps its own index: with the
+    // captured and wire length that is all a read needs.
+    static std::uint64_t GetPlace(const CFrameIndexEntry& entry)
+    {
+        return entry.offset | static_cast<std::uint64_t>(entry.record) << 56;
+    }
 
     int GetFrameCount() const { return static_cast<int>(m_index.size()); }
     const CFrameIndexEntry& GetEntry(int frame) const { return m_index[static_cast<std::size_t>(frame)]; }
     std::uint64_t GetFileSize() const { return m_size; }
 
-    // Reads frames' bytes through a cache of its own; one per thread. A view stays valid until the reader's
-    // next read.
+    // Reads frames' bytes through a cache of its own; one per thread. A view stays valid over the reader's
+    // next read (two frames may be compared) and goes with the one after.
     class CReader {
     public:
         explicit CReader(const CIndexedCaptureFile& file) : m_file(file) {}
         // The bytes of frame `frame` (counted from 0), or an empty view with `error` saying why they cannot be
         // read: the file was cut short or rewritten since it was indexed, or the read failed.
-        CByteView Read(int frame, CString& error);
+        CByteView Read(int frame, CString& error) { return Read(m_file.GetEntry(frame), frame, error); }
+        // The same for a frame the caller indexed: its place (GetPlace), captured and wire length.
+        CByteView Read(std::uint64_t place, std::uint32_t captured, std::uint32_t length, int frame, CString& error);
 
     private:
         struct Block {
@@ -90,11 +103,16 @@ public:
         // The bytes [at, at + size) of the file, from the cache where a block holds them; null when the file
         // holds fewer (`short` set) or the read failed (errno set).
         const BYTE* Fetch(std::uint64_t at, std::size_t size, bool& cut);
+        CByteView Read(const CFrameIndexEntry& entry, int frame, CString& error);
 
         const CIndexedCaptureFile& m_file;
         Block m_blocks[4];
         std::uint64_t m_clock = 0;
-        std::vector<BYTE> m_large; // a record that no block holds whole
+        // Where the last read from the file ended, and the last read onward (a look back does not end it).
+        std::uint64_t m_lastEnd = 0;
+        std::uint64_t m_onwardEnd = 0;
+        std::vector<BYTE> m_large[2]; // records that no block holds whole, the last two
+        int m_nextLarge = 0;
     };
 
 private:

@@ -14,6 +14,8 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -154,7 +156,36 @@ bool CMainFrame::CreateStatusBar()
         return false;
     setStatusBar(m_pStatusBar);
     m_pStatusBar->SetIdleText(kIdleMessage);
+    // Long work on the document shows its progress right of the counters, with Cancel.
+    m_pProgress = new QProgressBar(m_pStatusBar);
+    m_pProgress->setRange(0, 100);
+    m_pProgress->setTextVisible(true);
+    m_pProgress->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("Indexing the file: 100 %")) + 40);
+    m_pProgressCancel = new QPushButton(QStringLiteral("Cancel"), m_pStatusBar);
+    m_pStatusBar->addPermanentWidget(m_pProgress);
+    m_pStatusBar->addPermanentWidget(m_pProgressCancel);
+    connect(m_pProgressCancel, &QPushButton::clicked, this, [this] {
+        if (m_cancelProgress)
+            m_cancelProgress();
+    });
+    HideProgress();
     return true;
+}
+
+void CMainFrame::ShowProgress(int percent, const CString& text, std::function<void()> cancel)
+{
+    m_cancelProgress = std::move(cancel);
+    m_pProgress->setValue(percent);
+    m_pProgress->setFormat(QString::fromLocal8Bit(text.GetString()) + QStringLiteral(" %p %"));
+    m_pProgress->show();
+    m_pProgressCancel->show();
+}
+
+void CMainFrame::HideProgress()
+{
+    m_cancelProgress = nullptr;
+    m_pProgress->hide();
+    m_pProgressCancel->hide();
 }
 
 void CMainFrame::SetBufferUsage(int percent)

@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <functional>
+
 #include <vector>
 
 class CAdapterComboBox;
@@ -18,6 +20,8 @@ class CImageButton;
 class CKitMenu;
 class CPacketExplorerBar;
 class CPacketOutputBar;
+class QProgressBar;
+class QPushButton;
 class QTreeWidgetItem;
 class QToolBar;
 
@@ -88,6 +92,7 @@ public:
     void ClearPacketTree() override;
     void ExpandPacketTree();
     void ClearPacketOutput() override;
+    void ShowPacketError(const CString& reason) override;
     void ApplyTreeColors() override;
     void OnShowByteRange(int first, int last);
     void OnViewExplorer();
@@ -97,6 +102,11 @@ public:
 
     // Context menus (MainFrameContext.cpp): their commands are routed like the menu bar's; the explorer
     // item's are served here.
+    void ShowProgress(int percent, const CString& text, std::function<void()> cancel) override;
+    void HideProgress() override;
+    QProgressBar* GetProgressBar() const { return m_pProgress; }
+    QPushButton* GetProgressCancel() const { return m_pProgressCancel; }
+
     void SendCommand(UINT id) override { CFrameWnd::SendCommand(id); }
     bool IsCommandEnabled(UINT id) override { return CFrameWnd::IsCommandEnabled(id); }
     void SetFilterText(const CString& expression, bool apply) override;
@@ -142,6 +152,9 @@ private:
     CFindPacketBar* m_pFindBar = nullptr;
     QToolBar* m_wndFilterBand = nullptr;
     QToolBar* m_wndFindBand = nullptr;
+    QProgressBar* m_pProgress = nullptr;
+    QPushButton* m_pProgressCancel = nullptr;
+    std::function<void()> m_cancelProgress;
 
     // Docking panes: steps 6, 7 and 9 of the creation, the View commands.
     bool CreatePanes();

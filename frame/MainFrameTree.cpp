@@ -10,6 +10,8 @@
 #include "panes/PacketExplorerBar.h"
 #include "panes/PacketOutputBar.h"
 
+#include <cctype>
+#include <string>
 #include <vector>
 
 void CMainFrame::ShowPacket(int number, CByteView data, const CPacterraDoc* doc, int position,
@@ -60,6 +62,17 @@ void CMainFrame::BuildPacketTree(int number, CByteView data, const CPacterraDoc*
         m_arrOtherNodes.push_back(remembered(index));
     ExpandPacketTree();
     ctrl->setUpdatesEnabled(true);
+}
+
+void CMainFrame::ShowPacketError(const CString& reason)
+{
+    ClearPacketTree();
+    ClearPacketOutput();
+    // The reason names the frame; it heads the tree as a sentence.
+    std::string text = reason.str();
+    if (!text.empty())
+        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    m_wndExplorerBar->GetTreeCtrl()->InsertItem(CString(text), 0, nullptr);
 }
 
 void CMainFrame::ClearPacketTree()

@@ -7,6 +7,8 @@
 #include "framework/Types.h"
 #include "framework/ByteView.h"
 
+#include <functional>
+
 class CCaptureFilter;
 class CDisplayFilterBar;
 class CFindPacketBar;
@@ -39,12 +41,18 @@ public:
                             const CTreeColoringRule* rule = nullptr) = 0;
     virtual void ClearPacketTree() = 0;
     virtual void ClearPacketOutput() = 0;
+    // Both panes for a packet whose bytes cannot be read: the tree says why, the output pane is empty.
+    virtual void ShowPacketError(const CString& reason) = 0;
     // Reads the tree colours from the profile again.
     virtual void ApplyTreeColors() = 0;
 
     // The "Displayed: N" pane, shown while a display filter is applied.
     virtual void SetDisplayedCount(int count) = 0;
     virtual void HideDisplayedCount() = 0;
+    // The progress bar and Cancel of work on the document that runs on (opening a large file): `percent`
+    // done, `text` on the bar, `cancel` run on a click of Cancel. Hidden until shown, and again by HideProgress.
+    virtual void ShowProgress(int percent, const CString& text, std::function<void()> cancel) = 0;
+    virtual void HideProgress() = 0;
     // The display filter bar, and the find bar with the band that holds it.
     virtual CDisplayFilterBar* GetDisplayFilterBar() const = 0;
     virtual CFindPacketBar* GetFindBar() const = 0;

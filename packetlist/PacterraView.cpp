@@ -45,7 +45,10 @@ CPacterraView::CPacterraView(CPacketListHost* frame, QWidget* parent)
     connect(m_flushTimer, &QTimer::timeout, this, &CPacterraView::FlushPending);
 
     OnCommand(ID_START_CAPTURE, [this] { OnStartCapture(); });
-    OnUpdateCommand(ID_START_CAPTURE, [this](CCmdUI* ui) { ui->Enable(!m_engine.IsCapturing()); });
+    // A capture appends to the document: not while a file's frames are still being appended.
+    OnUpdateCommand(ID_START_CAPTURE, [this](CCmdUI* ui) {
+        ui->Enable(!m_engine.IsCapturing() && !(GetDocument() && GetDocument()->IsIndexing()));
+    });
     OnCommand(ID_STOP_CAPTURE, [this] { OnStopCapture(); });
     OnUpdateCommand(ID_STOP_CAPTURE, [this](CCmdUI* ui) { ui->Enable(m_engine.IsCapturing()); });
     SetupPrinting();
@@ -106,7 +109,13 @@ void CPacterraView::OnClickList()
     const CPacketObj* packet = m_pModel->GetRecordAt(first.row());
     m_shownRow = first;
     ++m_nShowCount;
-    if (!packet || packet->GetBytes().empty()) {
+    CString error;
+    const CByteView bytes = packet ? packet->ReadBytes(&error) : CByteView();
+    if (!error.IsEmpty()) {
+        m_pFrame->ShowPacketError(error);
+        return;
+    }
+    if (bytes.empty()) {
         // No bytes to show: nothing of the previous packet may stay beside this row.
         m_pFrame->ClearPacketTree();
         m_pFrame->ClearPacketOutput();
@@ -115,7 +124,7 @@ void CPacterraView::OnClickList()
     std::optional<CTreeColoringRule> coloring;
     if (const CColoringRule* rule = m_pModel->GetRowRule(first.row()))
         coloring = CTreeColoringRule{rule->name, rule->filter};
-    m_pFrame->ShowPacket(packet->GetId(), packet->GetBytes(), GetDocument(),
+    m_pFrame->ShowPacket(packet->GetId(), bytes, GetDocument(),
                          m_pModel->GetRecordPosition(m_pModel->GetSourceRow(first.row())),
                          coloring ? &*coloring : nullptr);
 }
@@ -163,6 +172,8 @@ void CPacterraView::OnInitialUpdate()
     m_pFrame->ClearPacketOutput();
     m_shownRow = QPersistentModelIndex();
     RebuildList();
+    // A new document is shown from its first row, wherever the list of the one before was scrolled to.
+    scrollToTop();
     m_arrival.ResetCounters();
     m_bCountersDirty = false;
     m_nShownCaptured = m_nShownFiltered = 0;
@@ -171,10 +182,54 @@ void CPacterraView::OnInitialUpdate()
     InitPrinting();
     // No statistics window may go on showing the records that were replaced.
     m_statsCommands->OnDocumentChanged();
+    ShowIndexProgress();
+}
+
+void CPacterraView::ShowIndexProgress()
+{
+    CPacterraDoc* doc = GetDocument();
+    if (!doc->IsIndexing()) {
+        m_pFrame->HideProgress();
+        return;
+    }
+    std::uint64_t done = 0, size = 0;
+    doc->GetIndexProgress(done, size);
+    const int percent = size ? static_cast<int>(std::min<std::uint64_t>(done * 100 / size, 100)) : 0;
+    m_pFrame->ShowProgress(percent, "Indexing the file:", [doc] { doc->CancelIndexing(); });
+}
+
+void CPacterraView::AppendIndexedRows()
+{
+    // A file's records are all stored, so the rows are the records one for one.
+    const CObList& records = *GetDocument()->GetPacketList();
+    for (int at = m_pModel->GetRowCount(); at < records.GetCount(); ++at)
+        m_pModel->AppendRow(static_cast<const CPacketObj*>(records.GetAtIndex(at)));
+    m_pModel->Flush();
+    FitColumns();
+    if (IsDisplayFiltered())
+        m_pFrame->SetDisplayedCount(m_pModel->GetDisplayedCount());
 }
 
 void CPacterraView::OnUpdate(CDocumentObserver*, long hint, CObject*)
 {
+    if (hint == CPacterraDoc::kHintRecordsAppended) {
+        AppendIndexedRows();
+        ShowIndexProgress();
+        return;
+    }
+    if (hint == CPacterraDoc::kHintIndexEnded) {
+        AppendIndexedRows();
+        ShowIndexProgress();
+        const auto& result = GetDocument()->GetIndexResult();
+        if (result.outcome == CCaptureScanner::Cancelled) {
+            CString text;
+            text.Format("Indexing cancelled: the list shows the first %d frames of the file", result.frames);
+            m_pFrame->SetMessageText(text);
+        }
+        // The statistics windows showed the last refresh while the list grew: they count every record now.
+        m_statsCommands->OnDocumentChanged();
+        return;
+    }
     if (hint == CPacterraDoc::kHintStreamsReady) {
         // What was shown without the analysis gains it: the warning rows' colours, the packet's stream items.
         m_pModel->RefreshRowColors();

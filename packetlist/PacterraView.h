@@ -129,6 +129,9 @@ protected:
 
 private:
     void ShowCounters();
+    // The rows of the records a file's indexing appended, and its progress bar (hidden once it is done).
+    void AppendIndexedRows();
+    void ShowIndexProgress();
     // Widens the Type and address columns when rows with longer texts (tags, IPv6) have been appended, and
     // narrows them back when the list is emptied; a column the user resized keeps the user's width.
     void FitColumns();

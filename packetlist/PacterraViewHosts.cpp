@@ -27,6 +27,7 @@ public:
         return m_view.IsDisplayFiltered() ? CString(m_view.m_displayFilter.GetText()) : CString();
     }
     bool IsCapturing() const override { return m_view.m_engine.IsCapturing(); }
+    bool IsGrowing() const override { return IsCapturing() || m_view.GetDocument()->IsIndexing(); }
     CString GetPathName() const override { return m_view.GetDocument()->GetPathName(); }
     CString GetFormatName() const override
     {

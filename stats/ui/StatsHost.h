@@ -15,6 +15,8 @@ public:
     // The applied display filter's expression; empty when none is applied.
     virtual CString GetAppliedFilter() const = 0;
     virtual bool IsCapturing() const = 0;
+    // Whether records are still being appended: a capture runs, or a file is still being read in.
+    virtual bool IsGrowing() const { return IsCapturing(); }
     // The path of the document's file; empty for a capture not saved.
     virtual CString GetPathName() const = 0;
     // The name of the file's format ("pcapng"...).

@@ -41,11 +41,11 @@ CStatsRunner::CStatsRunner(IStatsHost* host, QWidget* window) : QObject(window),
     m_poll = new QTimer(this);
     m_poll->setInterval(50);
     connect(m_poll, &QTimer::timeout, this, [this] { m_progress->setValue(m_passes->GetDone()); });
-    // During a capture, about once a second while the window shows.
+    // While the records grow (a capture, a file being read in), about once a second while the window shows.
     m_live = new QTimer(this);
     m_live->setInterval(1000);
     connect(m_live, &QTimer::timeout, this, [this] {
-        if (m_window->isVisible() && m_host->IsCapturing() && !IsRunning())
+        if (m_window->isVisible() && m_host->IsGrowing() && !IsRunning())
             emit refreshRequested(true);
     });
     m_live->start();

@@ -18,10 +18,16 @@
 #include "capture/CaptureProgram.h"
 #include "formats/CaptureWriter.h"
 #include "frame/MainFrame.h"
+#include "formats/TimeText.h"
 #include "framework/Profile.h"
 #include "framework/ui/StatusBar.h"
 #include "packetlist/PacketListModel.h"
 #include "packetlist/PacterraView.h"
+#include "panes/ExplorerTreeCtrl.h"
+#include "panes/HexCtrl.h"
+#include "panes/HexOutputWnd.h"
+#include "panes/PacketExplorerBar.h"
+#include "panes/PacketOutputBar.h"
 #include "res/analyser/Artwork.h"
 #include "res/analyser/resource.h"
 #include "settings/ProfileKeys.h"
@@ -34,6 +40,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QImage>
 #include <QProcess>
 #include <QInputDialog>
@@ -51,6 +60,8 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include <functional>
 
 namespace {
 // Root reads every file whatever its permissions: while this lives, the calling thread does without that
@@ -921,6 +932,125 @@ TEST_F(AnalyserApp, StatisticsWindowsFollowTheDocument)
     Feed(FrameBuilder::Udp().withPayload(20).build());
     View()->OnCaptureEnded("Capture stopped");
     EXPECT_TRUE(counted(7));
+}
+
+namespace {
+// Every item text of the explorer tree, depth first.
+QStringList TreeTexts(QTreeWidget* tree)
+{
+    QStringList texts;
+    std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* item) {
+        texts << item->text(0);
+        for (int i = 0; i < item->childCount(); ++i)
+            walk(item->child(i));
+    };
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        walk(tree->topLevelItem(i));
+    return texts;
+}
+}
+
+// A pcap or pcapng file opens through its index: the first rows at once with the progress bar and Cancel,
+// the rest as the index grows; rows and trees are those of the same frames held in memory.
+TEST_F(AnalyserApp, CaptureFilesOpenThroughTheirIndexWithProgressAndCancel)
+{
+    const std::vector<std::vector<BYTE>> kinds = {
+        FrameBuilder::Tcp().withPorts(49152, 80).withPayload(120).build(), FrameBuilder::Udp().withPayload(40).build(),
+        FrameBuilder::Arp().build(), FrameBuilder::Ipv6().build(), FrameBuilder::Icmp().withPayload(56).build()};
+    constexpr int kFrames = 40000;
+    CPacterraDoc frames;
+    for (int i = 0; i < kFrames; ++i) {
+        const std::vector<BYTE>& frame = kinds[static_cast<std::size_t>(i) % kinds.size()];
+        const CTimeStamp stamp{1700000000 + i / 100, static_cast<std::uint32_t>(i % 100) * 10'000'000u};
+        frames.AddPacket(i + 1, frame.data(), static_cast<int>(frame.size()),
+                         FormatTimeText(stamp.seconds, static_cast<long>(stamp.nanoseconds / 1000)), -1, stamp);
+    }
+    const QString cap = m_files.filePath("frames.cap");
+    const QString pcap = m_files.filePath("frames.pcap");
+    const QString half = m_files.filePath("half.pcapng");
+    const QString sections = m_files.filePath("sections.pcapng");
+    ASSERT_TRUE(frames.OnSaveDocumentAs(cstr(cap), ".cap"));
+    ASSERT_TRUE(frames.OnSaveDocumentAs(cstr(pcap), ".pcap"));
+    ASSERT_TRUE(frames.OnSaveDocumentAs(cstr(half), ".pcapng"));
+    // Two sections, each with its own interface.
+    ASSERT_TRUE(QFile::copy(half, sections));
+    {
+        QFile file(sections);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        ASSERT_GT(file.write(readFile(half)), 0);
+    }
+
+    ASSERT_TRUE(Start({}));
+    Frame()->resize(1100, 640);
+    Frame()->show();
+    const auto open = [&](const QString& path) {
+        // The indexing thread waits for the window after a few batches, so it is still running here.
+        Doc()->SetIndexHandOverLimit(4096);
+        return m_app->OpenDocumentFile(cstr(path));
+    };
+    const auto indexed = [&] { return QTest::qWaitFor([&] { return !Doc()->IsIndexing(); }, 30000); };
+    const auto snapshot = [&](int rows) {
+        QStringList seen;
+        for (int row : {0, 1, 2, 3, 4, rows - 1}) {
+            for (int column = 0; column < CPacketListModel::kColumns; ++column)
+                seen << QString::fromLatin1(Cell(row, column).GetString());
+            View()->SelectRow(row);
+            seen << TreeTexts(Frame()->GetExplorerBar()->GetTreeCtrl());
+        }
+        return seen;
+    };
+
+    ASSERT_TRUE(m_app->OpenDocumentFile(cstr(cap)));
+    ASSERT_EQ(Rows(), kFrames);
+    const QStringList inMemory = snapshot(kFrames);
+
+    ASSERT_TRUE(open(pcap));
+    EXPECT_TRUE(Doc()->IsIndexing());
+    EXPECT_GT(Rows(), 0);
+    EXPECT_FALSE(Frame()->GetProgressBar()->isHidden());
+    EXPECT_FALSE(Frame()->IsCommandEnabled(ID_START_CAPTURE));
+    QTest::qWait(20);
+    const QString dir = QStringLiteral(PACTERRA_GALLERY_DIR);
+    QDir().mkpath(dir);
+    EXPECT_TRUE(Frame()->grab().save(dir + "/indexing-progress.png"));
+    ASSERT_TRUE(indexed());
+    EXPECT_TRUE(Frame()->GetProgressBar()->isHidden());
+    EXPECT_TRUE(Frame()->GetProgressCancel()->isHidden());
+    ASSERT_EQ(Rows(), kFrames);
+    EXPECT_EQ(snapshot(kFrames), inMemory);
+
+    // The sections' file holds the frames twice, numbered on.
+    ASSERT_TRUE(open(sections));
+    ASSERT_TRUE(indexed());
+    ASSERT_EQ(Rows(), 2 * kFrames);
+    EXPECT_EQ(Cell(kFrames, 0), "40001");
+    EXPECT_EQ(Cell(kFrames, 5), Cell(0, 5));
+
+    // Cancel keeps the rows indexed so far and says so.
+    ASSERT_TRUE(open(pcap));
+    Frame()->GetProgressCancel()->click();
+    ASSERT_TRUE(indexed());
+    EXPECT_TRUE(Frame()->GetProgressBar()->isHidden());
+    EXPECT_GT(Rows(), 0);
+    EXPECT_LT(Rows(), kFrames);
+    EXPECT_EQ(Rows(), Doc()->GetPacketList()->GetCount());
+    EXPECT_EQ(Pane(0).str(), "Indexing cancelled: the list shows the first " + std::to_string(Rows())
+                                 + " frames of the file");
+
+    // The file cut while open: the rows past the cut say why in the tree; the others show as before. (The
+    // last blocks read, at the file's end, may still be held by the window's reader.)
+    ASSERT_TRUE(open(pcap));
+    ASSERT_TRUE(indexed());
+    ASSERT_EQ(truncate(cstr(pcap).GetString(), static_cast<off_t>(QFileInfo(pcap).size() / 2)), 0);
+    View()->SelectRow(kFrames * 6 / 10);
+    QTreeWidget* tree = Frame()->GetExplorerBar()->GetTreeCtrl();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0),
+              QStringLiteral("Frame 24001 can no longer be read: the file was cut short after it was opened"));
+    EXPECT_EQ(Frame()->GetOutputBar()->GetOutputWnd()->GetHexCtrl().GetLength(), 0);
+    View()->SelectRow(0);
+    EXPECT_GT(TreeTexts(tree).size(), 1);
+    EXPECT_TRUE(m_recorder.m_texts.empty());
 }
 
 // "Pipe or FIFO..." asks for the path, and the capture runs from the FIFO like from a device: its frames become

@@ -229,7 +229,7 @@ TEST(CaptureFormatsDoc, FaultsAreReportedAndKeepWhatCameBefore)
     const Case cases[] = {
         {"torn in the middle of a record", bytes.left(bytes.size() - 50), true,
          {frames[0].bytes, frames[1].bytes, frames[2].bytes},
-         "Only the first 3 frames could be read; the file stops there: truncated dump file"},
+         "Only the first 3 frames could be read; the file stops there: the file ends inside a record's bytes"},
         {"mixed link types", QByteArray(mixed.data(), static_cast<qsizetype>(mixed.size())), true, {arp},
          "Only the first 1 frames could be read; the file stops there: link type LINUX_SLL is not Ethernet"},
         {"another link type", bytes.left(20) + QByteArray::fromHex("71000000") + bytes.mid(24), false, {},
