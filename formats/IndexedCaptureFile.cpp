@@ -480,7 +480,9 @@ CByteView CIndexedCaptureFile::CReader::Read(const CFrameIndexEntry& entry, int 
     // The record's own header must still say what the index says.
     const bool big = entry.record & kBigEndian;
     const std::uint8_t kind = entry.record & ~kBigEndian;
-    bool same = get32(header + headerSize - 4, big) == entry.length;
+    // A record keeps a wire length past 2^31 - 1 as 2^31 - 1: every such length counts as that one.
+    const auto wire = [](std::uint32_t length) { return std::min<std::uint32_t>(length, 0x7FFFFFFF); };
+    bool same = wire(get32(header + headerSize - 4, big)) == wire(entry.length);
     if (kind != kSimpleBlock)
         same = same && get32(header + headerSize - 8, big) == entry.captured;
     if (kind != kPcapRecord) {

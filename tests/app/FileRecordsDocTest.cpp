@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -262,4 +264,30 @@ TEST(FileRecordsDoc, SaveOverTheBackingFileWritesTheNewFileWholeBeforeReplacingI
     EXPECT_NE(recorder.m_texts[0].Find("frame 20000 can no longer be read"), -1) << recorder.m_texts[0].str();
     EXPECT_EQ(readFile(path).toStdString(), bytes.substr(0, bytes.size() - 10));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"backing.pcap"});
+}
+
+// A wire length past 2^31 - 1, which the record keeps as 2^31 - 1, still matches its record's header on reading:
+// the frames read and the document saves.
+TEST(FileRecordsDoc, WireLengthsPastTheRecordsRangeStillRead)
+{
+    QTemporaryDir dir;
+    CaptureBlocks file;
+    file.pcapHeader(0xa1b2c3d4);
+    const std::vector<BYTE> frame = FrameBuilder::Arp().build();
+    for (const std::uint32_t length : {0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu})
+        file.pcapRecord(1700000000, 0, frame, length);
+    const QString path = dir.filePath("long.pcap");
+    WriteBytes(path, file.str());
+    CPacterraDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(cstr(path)));
+    ASSERT_EQ(doc.GetPacketList()->GetCount(), 3);
+    for (const CObject* object : *doc.GetPacketList()) {
+        const auto* record = static_cast<const CPacketObj*>(object);
+        CString error;
+        const CByteView bytes = record->ReadBytes(&error);
+        EXPECT_TRUE(error.IsEmpty()) << error.str();
+        EXPECT_TRUE(std::ranges::equal(bytes, frame)) << record->GetId();
+        EXPECT_EQ(record->GetLength(), 0x7FFFFFFF);
+    }
+    EXPECT_TRUE(doc.OnSaveDocumentAs(cstr(dir.filePath("copy.pcapng")), ".pcapng"));
 }
