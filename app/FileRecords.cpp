@@ -64,6 +64,15 @@ CFileRecords::~CFileRecords()
         std::free(chunk);
 }
 
+namespace {
+// A wire length below the captured one (a broken record) counts as the captured one, as saving writes it; one past
+// what the record holds counts as the most it holds.
+int WireLength(const CFrameIndexEntry& entry)
+{
+    return static_cast<int>(std::max(std::min<std::uint32_t>(entry.length, 0x7FFFFFFF), entry.captured));
+}
+}
+
 CPacketObj* CFileRecords::Add(int number, const CFrameIndexEntry& entry)
 {
     const int slot = m_count % Chunk::kCapacity;
@@ -77,7 +86,7 @@ CPacketObj* CFileRecords::Add(int number, const CFrameIndexEntry& entry)
     }
     Chunk* chunk = m_chunks.back();
     CPacketObj* record = CPacketObj::CreateInFile(chunk->Records() + slot * sizeof(CPacketObj), number,
-                                                  entry.captured, static_cast<int>(std::min<std::uint32_t>(entry.length, 0x7FFFFFFF)),
+                                                  entry.captured, WireLength(entry),
                                                   entry.GetTime());
     chunk->Places()[slot] = CIndexedCaptureFile::GetPlace(entry);
     ++m_count;

@@ -480,8 +480,10 @@ CByteView CIndexedCaptureFile::CReader::Read(const CFrameIndexEntry& entry, int 
     // The record's own header must still say what the index says.
     const bool big = entry.record & kBigEndian;
     const std::uint8_t kind = entry.record & ~kBigEndian;
-    // A record keeps a wire length past 2^31 - 1 as 2^31 - 1: every such length counts as that one.
-    const auto wire = [](std::uint32_t length) { return std::min<std::uint32_t>(length, 0x7FFFFFFF); };
+    // A record keeps its wire length as at least its captured length and at most 2^31 - 1: compare them so.
+    const auto wire = [&entry](std::uint32_t length) {
+        return std::max(std::min<std::uint32_t>(length, 0x7FFFFFFF), entry.captured);
+    };
     bool same = wire(get32(header + headerSize - 4, big)) == wire(entry.length);
     if (kind != kSimpleBlock)
         same = same && get32(header + headerSize - 8, big) == entry.captured;

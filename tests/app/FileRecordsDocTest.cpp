@@ -266,28 +266,36 @@ TEST(FileRecordsDoc, SaveOverTheBackingFileWritesTheNewFileWholeBeforeReplacingI
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"backing.pcap"});
 }
 
-// A wire length past 2^31 - 1, which the record keeps as 2^31 - 1, still matches its record's header on reading:
-// the frames read and the document saves.
-TEST(FileRecordsDoc, WireLengthsPastTheRecordsRangeStillRead)
+// Wire lengths the record cannot keep as they are (past 2^31 - 1; below the captured length, as in a broken file)
+// still match their record's header on reading: the frames read, save, and open again the same.
+TEST(FileRecordsDoc, WireLengthsOutsideTheRecordsRangeStillRead)
 {
     QTemporaryDir dir;
     CaptureBlocks file;
     file.pcapHeader(0xa1b2c3d4);
     const std::vector<BYTE> frame = FrameBuilder::Arp().build();
-    for (const std::uint32_t length : {0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu})
+    const int captured = static_cast<int>(frame.size());
+    const std::pair<std::uint32_t, int> lengths[] = {
+        {0x7FFFFFFFu, 0x7FFFFFFF}, {0x80000000u, 0x7FFFFFFF}, {0xFFFFFFFFu, 0x7FFFFFFF}, {1, captured}};
+    for (const auto& [length, kept] : lengths)
         file.pcapRecord(1700000000, 0, frame, length);
     const QString path = dir.filePath("long.pcap");
     WriteBytes(path, file.str());
     CPacterraDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(cstr(path)));
-    ASSERT_EQ(doc.GetPacketList()->GetCount(), 3);
+    ASSERT_EQ(doc.GetPacketList()->GetCount(), 4);
+    int i = 0;
     for (const CObject* object : *doc.GetPacketList()) {
         const auto* record = static_cast<const CPacketObj*>(object);
         CString error;
         const CByteView bytes = record->ReadBytes(&error);
         EXPECT_TRUE(error.IsEmpty()) << error.str();
         EXPECT_TRUE(std::ranges::equal(bytes, frame)) << record->GetId();
-        EXPECT_EQ(record->GetLength(), 0x7FFFFFFF);
+        EXPECT_EQ(record->GetLength(), lengths[i++].second) << record->GetId();
     }
-    EXPECT_TRUE(doc.OnSaveDocumentAs(cstr(dir.filePath("copy.pcapng")), ".pcapng"));
+    const QString copy = dir.filePath("copy.pcapng");
+    ASSERT_TRUE(doc.OnSaveDocumentAs(cstr(copy), ".pcapng"));
+    CPacterraDoc again;
+    ASSERT_TRUE(again.OnOpenDocument(cstr(copy)));
+    EXPECT_EQ(Contents(again), Contents(doc));
 }
