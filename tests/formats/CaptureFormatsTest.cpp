@@ -281,10 +281,11 @@ TEST(IndexedCaptureFile, FramesChangedUnderneathSayWhyAndOthersStillRead)
         CString error;
         ASSERT_EQ(reader.Read(2, error).size(), 40u); // now in the reader's cache
 
-        // Another program writes over the second frame's lengths, then cuts the last frame off.
+        // Another program writes over the second frame's lengths, then cuts the last frame off. (A wire length
+        // below the captured one reads as the captured one, so the new length is a larger one.)
         const int fd = open(temp.path().c_str(), O_WRONLY);
         ASSERT_GE(fd, 0);
-        const std::uint32_t other = 7;
+        const std::uint32_t other = 7000;
         ASSERT_EQ(pwrite(fd, &other, 4, static_cast<off_t>(file->GetEntry(1).offset - 4)), 4);
         ASSERT_EQ(ftruncate(fd, static_cast<off_t>(file->GetEntry(2).offset + 10)), 0);
         close(fd);
